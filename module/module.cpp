@@ -1,0 +1,5 @@
+#include "module.h"
+
+char g_programName[40] = "Morvelant";
+HINSTANCE g_hInstance = 0;
+HWND g_hwndSaver = 0;

@@ -1,0 +1,138 @@
+// The one interface between the platform and the machine it runs on.
+//
+//   headless   a virtual screen in memory, a virtual clock that jumps to the next
+//              thing that can happen, scripted input, PNG capture. Chosen when
+//              there is no display, and by every test.
+//   sdl        SDL2: a borderless window over all monitors, an ordinary window for
+//              dialogs, or the window XScreenSaver hands over. Chosen when DISPLAY or
+//              WAYLAND_DISPLAY is set.
+//
+// Why two: the headless host makes every run reproducible to the pixel and the
+// millisecond, the SDL host is what a user sees. USER, GDI and KERNEL never know
+// which one they talk to.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A rectangle in screen coordinates: x, y of its top-left pixel, its size.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// Pixels a window draws into: XRGB32 (0x00RRGGBB), `stride` pixels a row.
+// Pixel (0, 0) shows at screen point (origin_x, origin_y). Which part of the
+// screen a surface holds is the host's choice; the platform clips to it.
+struct Surface {
+  uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int origin_x = 0;
+  int origin_y = 0;
+};
+
+using WindowId = uint32_t;  // 0 is no window
+
+enum class WindowKind {
+  Popup,   // borderless, above everything: the saver window
+  Framed,  // an ordinary top-level window with a caption: a dialog
+};
+
+struct WindowDesc {
+  Rect outer;   // the whole window, frame included
+  Rect client;  // its client area
+  WindowKind kind = WindowKind::Popup;
+  std::string title;
+  bool save_under = false;  // keep what the window covers and put it back when it goes
+};
+
+enum class EventType {
+  KeyDown,
+  KeyUp,
+  MouseMove,
+  ButtonDown,
+  ButtonUp,
+  FocusLost,       // the window lost the keyboard focus to another program
+  FocusGained,
+  CloseRequested,  // the window manager's close button
+  Terminate,       // SIGTERM and friends, or the end of a headless script
+};
+
+enum class MouseButton { Left, Right, Middle };
+
+struct Event {
+  EventType type = EventType::KeyDown;
+  WindowId window = 0;
+  uint16_t vk = 0;          // Windows virtual-key code (VK_*) for key events
+  uint16_t scancode = 0;
+  bool repeat = false;      // an auto-repeated key press
+  int x = 0;                // pointer position, screen coordinates
+  int y = 0;
+  MouseButton button = MouseButton::Left;
+};
+
+struct LocalTime {
+  int year = 1968;
+  int month = 1;   // 1 to 12
+  int day = 1;     // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual const char* name() const = 0;
+  // Names the place one saver runs in (display and window): one instance per target.
+  virtual std::string target() const = 0;
+  // The whole screen; its top-left is (0, 0).
+  virtual Rect screen() const = 0;
+
+  // Milliseconds since the host started (wraps at 2^32).
+  virtual uint32_t ticks() = 0;
+  virtual LocalTime local_time() = 0;
+
+  virtual WindowId create_window(const WindowDesc& desc) = 0;
+  virtual void destroy_window(WindowId window) = 0;
+  virtual void show_window(WindowId window, bool visible) = 0;
+  virtual void set_title(WindowId window, const char* title) = 0;
+  virtual Surface surface(WindowId window) = 0;
+  // Brings what was drawn into these screen rectangles of the window's surface to the screen.
+  virtual void present(WindowId window, const Rect* rects, int count) = 0;
+  virtual void set_cursor_visible(bool visible) = 0;
+
+  // Takes the next input event, without waiting.
+  virtual bool poll_event(Event& event) = 0;
+  // Waits until an event is there or `timeout_ms` has passed.
+  virtual void wait(uint32_t timeout_ms) = 0;
+};
+
+// The host of this process. Start-up installs one; until then (in tests) it is a
+// 640 x 480 headless host.
+Host& current();
+void install(std::unique_ptr<Host> host);
+// Takes back the installed host (tests that build one host after another).
+std::unique_ptr<Host> uninstall();
+
+struct Options {
+  std::vector<std::string> args;  // the program's arguments, without argv[0]
+  bool force_headless = false;
+};
+// The host for a start of the program: SDL when a display is there, else headless.
+// Prints one sentence on stderr and returns null when the chosen host cannot start.
+std::unique_ptr<Host> create(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,21 @@
+// Warnings of the platform. Misuse of an API call (a dead handle, a bad argument)
+// gets one line on stderr in debug builds and the call's failure value, never a crash.
+#pragma once
+
+#include <cstdio>
+
+namespace kernel {
+
+#ifdef NDEBUG
+constexpr bool kTraceWarnings = false;
+#else
+constexpr bool kTraceWarnings = true;
+#endif
+
+// printf-style; `channel` names the service ("gdi", "user", "kernel", "host").
+void warn(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A broken invariant inside the platform: prints the message and aborts.
+[[noreturn]] void fatal(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace kernel

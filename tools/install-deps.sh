@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Morvelant need.
+# Idempotent and quiet: it prints nothing when every package is already there.
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake ninja-build pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+)
+# Only the end-to-end tests in a real X server need these.
+test_packages=(xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-}" = "--test" ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "install-deps: these Debian packages are missing and there is no sudo to install them: ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/morvelant-apt.log 2>&1; then
+  "${sudo[@]}" apt-get update -q >/tmp/morvelant-apt-update.log 2>&1 || true
+  if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/morvelant-apt.log 2>&1; then
+    echo "install-deps: apt-get could not install ${missing[*]}; see /tmp/morvelant-apt.log" >&2
+    exit 1
+  fi
+fi
