@@ -5,6 +5,10 @@
 
 #include "win_types.h"
 
+// ---- The program's entry -----------------------------------------------------
+// Defined by the program; the start-up calls it once and ends with its result.
+int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int16_t nCmdShow);
+
 // ---- Clock ------------------------------------------------------------------
 // Milliseconds since the platform started, unsigned 32-bit, wrapping.
 MORVELANT_API DWORD GetCurrentTime(void);

@@ -10,7 +10,8 @@
 #define PASCAL
 #define WINAPI
 #define CALLBACK
-#define EXPORT
+// Marks the module's exported entry points; nothing else leaves the executable.
+#define EXPORT __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 #define MORVELANT_API extern "C"
