@@ -1,0 +1,35 @@
+// The raster layer: straight stores into XRGB32 memory (0x00RRGGBB, `stride`
+// pixels a row). It knows no pen, brush, DC or clip region; callers hand it
+// spans and rectangles already clipped to the target, and it writes them.
+#pragma once
+
+#include <cstdint>
+
+namespace raster {
+
+struct Target {
+  uint32_t* pixels = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// All coordinates are pixels of the target and must lie inside it; x1 and y1 are excluded.
+void fill_span(const Target& target, int y, int x0, int x1, uint32_t color);
+void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color);
+// dst ^= mask on every pixel (DSTINVERT with 0x00FFFFFF, PATINVERT with the brush colour).
+void xor_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t mask);
+void put_pixel(const Target& target, int x, int y, uint32_t color);
+uint32_t get_pixel(const Target& target, int x, int y);
+
+// Copies a w x h block from (sx, sy) of `source` to (dx, dy) of `destination`.
+// The two may be the same memory and overlap: the result is as if the source
+// had been read whole before the first store.
+void copy_rect(const Target& destination, int dx, int dy, const Target& source, int sx, int sy, int w, int h);
+
+// One row of 8-bit coverage blended over the target: 0 keeps the pixel, 255 stores `color`.
+void blend_span(const Target& target, int y, int x0, int x1, const uint8_t* coverage, uint32_t color);
+// One row of 0xAARRGGBB pixels: alpha 0 keeps the target pixel, anything else stores the colour.
+void put_keyed_span(const Target& target, int y, int x0, int x1, const uint32_t* argb);
+
+}  // namespace raster
