@@ -106,8 +106,8 @@ struct DC : DCState {
   raster::Target target() const { return {pixels, stride, width, height}; }
 };
 
-// The live DC behind a handle, or null (with a warning) for a dead or wrong-kind one.
-DC* dc_from_handle(HDC hdc);
+// The live DC behind a handle, or null (with a warning naming `caller`) for a dead or wrong-kind one.
+DC* dc_from_handle(HDC hdc, const char* caller = "gdi");
 // The font's LOGFONT, or null for a dead or wrong-kind handle.
 const LOGFONT* font_from_handle(HFONT font);
 // Adds a font object (CreateFont and CreateFontIndirect live with the text code).

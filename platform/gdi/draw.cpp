@@ -1,0 +1,349 @@
+// Drawing: Polygon, MoveTo/LineTo, Rectangle, FillRect and friends, PatBlt,
+// BitBlt, pixels, and the clipped writers of gdi_private.h. Here is decided
+// which pixels change (scan.cpp) and in what colour; raster/ writes them.
+#include <vector>
+
+#include "gdi/objects.h"
+#include "gdi/scan.h"
+#include "kernel/trace.h"
+
+namespace gdi {
+
+namespace {
+
+using kernel::handle_value;
+
+// Writes the spans it receives, clipped to the DC, in one colour.
+class FillSink final : public scan::SpanSink {
+ public:
+  FillSink(const DC& dc, uint32_t color) : dc_(dc), target_(dc.target()), color_(color) {}
+  void span(int64_t y, int64_t x0, int64_t x1) override {
+    clip_span(dc_, y, x0, x1, [&](int a, int b) { raster::fill_span(target_, static_cast<int>(y), a, b, color_); });
+  }
+
+ private:
+  const DC& dc_;
+  raster::Target target_;
+  uint32_t color_;
+};
+
+// Shifts device coordinates to target pixels before passing them on.
+class OffsetSink final : public scan::SpanSink {
+ public:
+  OffsetSink(scan::SpanSink& next, int64_t dx, int64_t dy) : next_(next), dx_(dx), dy_(dy) {}
+  void span(int64_t y, int64_t x0, int64_t x1) override { next_.span(y + dy_, x0 + dx_, x1 + dx_); }
+
+ private:
+  scan::SpanSink& next_;
+  int64_t dx_, dy_;
+};
+
+// The colour the DC's pen draws in, or false for the null pen.
+bool pen_color(const DC& dc, uint32_t& color) {
+  const Pen* pen = tables().pens.get(handle_value(dc.pen));
+  if (!pen || pen->style == PenStyle::Null) return false;
+  color = to_xrgb(pen->color);
+  return true;
+}
+
+bool brush_color(const Brush* brush, uint32_t& color) {
+  if (!brush || brush->style == BrushStyle::Null) return false;
+  color = to_xrgb(brush->color);
+  return true;
+}
+
+bool brush_color(const DC& dc, uint32_t& color) {
+  return brush_color(tables().brushes.get(handle_value(dc.brush)), color);
+}
+
+// The DC's clip intersected with the device box [left, right) x [top, bottom), in target pixels.
+template <class F>
+void for_each_clipped_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f) {
+  left += dc.origin_x;
+  right += dc.origin_x;
+  top += dc.origin_y;
+  bottom += dc.origin_y;
+  for (const Box& c : dc.clip_boxes) {
+    int64_t l = std::max<int64_t>(left, c.left), r = std::min<int64_t>(right, c.right);
+    int64_t t = std::max<int64_t>(top, c.top), b = std::min<int64_t>(bottom, c.bottom);
+    if (l < r && t < b) f(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
+  }
+}
+
+void fill_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t color) {
+  raster::Target target = dc.target();
+  for_each_clipped_box(dc, left, top, right, bottom,
+                       [&](int l, int t, int r, int b) { raster::fill_rect(target, l, t, r, b, color); });
+}
+
+void xor_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t mask) {
+  raster::Target target = dc.target();
+  for_each_clipped_box(dc, left, top, right, bottom,
+                       [&](int l, int t, int r, int b) { raster::xor_rect(target, l, t, r, b, mask); });
+}
+
+// One segment by the line rule, in device coordinates.
+void draw_line(const DC& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color) {
+  FillSink fill(dc, color);
+  scan::line_spans({x0 + dc.origin_x, y0 + dc.origin_y}, {x1 + dc.origin_x, y1 + dc.origin_y}, dc.clip_bounds, fill);
+}
+
+// A one-pixel frame just inside [left, right) x [top, bottom), each pixel once.
+template <class F>
+void frame_boxes(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& box) {
+  if (left >= right || top >= bottom) return;
+  box(left, top, right, top + 1);
+  if (bottom - top > 1) box(left, bottom - 1, right, bottom);
+  if (bottom - top > 2) {
+    box(left, top + 1, left + 1, bottom - 1);
+    if (right - left > 1) box(right - 1, top + 1, right, bottom - 1);
+  }
+}
+
+}  // namespace
+
+void fill_device_rect(DC& dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color) {
+  fill_box(dc, left, top, right, bottom, to_xrgb(color));
+}
+
+void blend_mask(DC& dc, int x, int y, int w, int h, const uint8_t* coverage, int pitch, COLORREF color) {
+  if (!coverage || w <= 0 || h <= 0) return;
+  const raster::Target target = dc.target();
+  const uint32_t xrgb = to_xrgb(color);
+  const int64_t tx = int64_t{x} + dc.origin_x, ty = int64_t{y} + dc.origin_y;
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* line = coverage + static_cast<ptrdiff_t>(row) * pitch;
+    clip_span(dc, ty + row, tx, tx + w, [&](int a, int b) {
+      raster::blend_span(target, static_cast<int>(ty + row), a, b, line + (a - tx), xrgb);
+    });
+  }
+}
+
+bool draw_image(HDC hdc, int x, int y, int w, int h, const uint32_t* argb) {
+  DC* dc = dc_from_handle(hdc, "draw_image");
+  if (!dc || !argb) return false;
+  if (w <= 0 || h <= 0) return true;
+  const raster::Target target = dc->target();
+  const int64_t tx = int64_t{x} + dc->origin_x, ty = int64_t{y} + dc->origin_y;
+  for (int row = 0; row < h; ++row) {
+    const uint32_t* line = argb + static_cast<ptrdiff_t>(row) * w;
+    clip_span(*dc, ty + row, tx, tx + w, [&](int a, int b) {
+      raster::put_keyed_span(target, static_cast<int>(ty + row), a, b, line + (a - tx));
+    });
+  }
+  return true;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+// ---- Polygon (GDI.36) ------------------------------------------------------------------
+// The interior by the brush, then the outline on top by the pen, closing edge included.
+BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
+  DC* dc = dc_from_handle(hdc, "Polygon");
+  if (!dc) return FALSE;
+  if (count < 2 || !points) return FALSE;
+  std::vector<scan::Point> p(static_cast<size_t>(count));
+  for (int16_t i = 0; i < count; ++i) p[static_cast<size_t>(i)] = {points[i].x, points[i].y};
+  uint32_t color;
+  if (brush_color(*dc, color) && !dc->clip.empty()) {
+    FillSink fill(*dc, color);
+    OffsetSink shifted(fill, dc->origin_x, dc->origin_y);
+    scan::polygon_spans(p.data(), p.size(), dc->fill_mode, int64_t{dc->clip_bounds.top} - dc->origin_y,
+                        int64_t{dc->clip_bounds.bottom} - dc->origin_y, shifted);
+  }
+  if (pen_color(*dc, color) && !dc->clip.empty()) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const scan::Point& a = p[i];
+      const scan::Point& b = p[(i + 1) % p.size()];
+      draw_line(*dc, a.x, a.y, b.x, b.y, color);
+    }
+  }
+  return TRUE;
+}
+
+// ---- MoveTo (GDI.20) ----------------------------------------------------------------------
+DWORD MoveTo(HDC hdc, int16_t x, int16_t y) {
+  DC* dc = dc_from_handle(hdc, "MoveTo");
+  if (!dc) return 0;
+  DWORD previous = static_cast<DWORD>(MAKELONG(dc->pos_x, dc->pos_y));
+  dc->pos_x = x;
+  dc->pos_y = y;
+  return previous;
+}
+
+// ---- LineTo (GDI.19) ------------------------------------------------------------------------
+// The end pixel is left out, so lines drawn end to end paint each joint once.
+BOOL LineTo(HDC hdc, int16_t x, int16_t y) {
+  DC* dc = dc_from_handle(hdc, "LineTo");
+  if (!dc) return FALSE;
+  uint32_t color;
+  if (pen_color(*dc, color)) draw_line(*dc, dc->pos_x, dc->pos_y, x, y, color);
+  dc->pos_x = x;
+  dc->pos_y = y;
+  return TRUE;
+}
+
+// ---- Rectangle (GDI.27) -------------------------------------------------------------------------
+// Covers left..right-1 by top..bottom-1: the pen frames it, the brush fills inside the
+// frame. Without a pen the fill is one pixel smaller both ways, as on the original.
+BOOL Rectangle(HDC hdc, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  DC* dc = dc_from_handle(hdc, "Rectangle");
+  if (!dc) return FALSE;
+  int64_t l = std::min(left, right), r = std::max(left, right);
+  int64_t t = std::min(top, bottom), b = std::max(top, bottom);
+  uint32_t pen, brush;
+  const bool has_pen = pen_color(*dc, pen);
+  if (brush_color(*dc, brush)) {
+    if (has_pen)
+      fill_box(*dc, l + 1, t + 1, r - 1, b - 1, brush);
+    else
+      fill_box(*dc, l, t, r - 1, b - 1, brush);
+  }
+  if (has_pen)
+    frame_boxes(l, t, r, b, [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { fill_box(*dc, x0, y0, x1, y1, pen); });
+  return TRUE;
+}
+
+// ---- FillRect (USER.81) ------------------------------------------------------------------------------
+// left..right-1 by top..bottom-1; a rectangle given backwards is empty.
+int16_t FillRect(HDC hdc, LPCRECT rect, HBRUSH brush) {
+  DC* dc = dc_from_handle(hdc, "FillRect");
+  if (!dc) return 0;
+  Brush* b = brush_from_handle(brush, "FillRect");
+  if (!b || !rect) return 0;
+  uint32_t color;
+  if (brush_color(b, color)) fill_box(*dc, rect->left, rect->top, rect->right, rect->bottom, color);
+  return 1;
+}
+
+// ---- FrameRect (USER.83) -------------------------------------------------------------------------------
+int16_t FrameRect(HDC hdc, LPCRECT rect, HBRUSH brush) {
+  DC* dc = dc_from_handle(hdc, "FrameRect");
+  if (!dc) return 0;
+  Brush* b = brush_from_handle(brush, "FrameRect");
+  if (!b || !rect) return 0;
+  uint32_t color;
+  if (brush_color(b, color))
+    frame_boxes(rect->left, rect->top, rect->right, rect->bottom,
+                [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { fill_box(*dc, x0, y0, x1, y1, color); });
+  return 1;
+}
+
+// ---- DrawFocusRect (USER.466) -----------------------------------------------------------------------------
+// A dotted frame by XOR, so drawing it twice takes it away. The dots are every
+// other pixel along the frame, on the device's checkerboard.
+void DrawFocusRect(HDC hdc, LPCRECT rect) {
+  DC* dc = dc_from_handle(hdc, "DrawFocusRect");
+  if (!dc || !rect) return;
+  frame_boxes(rect->left, rect->top, rect->right, rect->bottom, [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y)
+      for (int64_t x = x0; x < x1; ++x)
+        if (((x + y) & 1) == 0) xor_box(*dc, x, y, x + 1, y + 1, 0x00FFFFFFu);
+  });
+}
+
+// ---- PatBlt (GDI.29) ------------------------------------------------------------------------------------------
+// A negative width or height extends the block to the left or upward.
+BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {
+  DC* dc = dc_from_handle(hdc, "PatBlt");
+  if (!dc) return FALSE;
+  int64_t l = x, t = y, r = int64_t{x} + width, b = int64_t{y} + height;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  uint32_t brush;
+  switch (rop) {
+    case PATCOPY:
+      if (brush_color(*dc, brush)) fill_box(*dc, l, t, r, b, brush);
+      return TRUE;
+    case PATINVERT:
+      if (brush_color(*dc, brush)) xor_box(*dc, l, t, r, b, brush);
+      return TRUE;
+    case BLACKNESS:
+      fill_box(*dc, l, t, r, b, 0);
+      return TRUE;
+    case WHITENESS:
+      fill_box(*dc, l, t, r, b, 0x00FFFFFFu);
+      return TRUE;
+    case DSTINVERT:
+      xor_box(*dc, l, t, r, b, 0x00FFFFFFu);
+      return TRUE;
+    default:
+      kernel::warn("gdi", "PatBlt: raster operation %#lx is not supported", static_cast<unsigned long>(rop));
+      return FALSE;
+  }
+}
+
+// ---- BitBlt (GDI.34) ------------------------------------------------------------------------------------------
+// SRCCOPY, clipped to the destination's clip and to both targets; the operations
+// without a source go to PatBlt.
+BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height, HDC source, int16_t sourceX,
+            int16_t sourceY, DWORD rop) {
+  DC* dst = dc_from_handle(destination, "BitBlt");
+  if (!dst) return FALSE;
+  if (rop != SRCCOPY) {
+    if (rop == PATCOPY || rop == PATINVERT || rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT)
+      return PatBlt(destination, x, y, width, height, rop);
+    kernel::warn("gdi", "BitBlt: raster operation %#lx is not supported", static_cast<unsigned long>(rop));
+    return FALSE;
+  }
+  DC* src = dc_from_handle(source, "BitBlt");
+  if (!src) return FALSE;
+  if (width <= 0 || height <= 0 || !src->pixels || dst->clip.empty()) return TRUE;
+
+  // Destination pixel (px, py) takes source pixel (px + shift_x, py + shift_y); both in target pixels.
+  const int64_t left = int64_t{x} + dst->origin_x, top = int64_t{y} + dst->origin_y;
+  const int64_t shift_x = int64_t{sourceX} + src->origin_x - left;
+  const int64_t shift_y = int64_t{sourceY} + src->origin_y - top;
+  Box block{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + width),
+            static_cast<int32_t>(top + height)};
+  Box source_bounds{static_cast<int32_t>(-shift_x), static_cast<int32_t>(-shift_y),
+                    static_cast<int32_t>(src->width - shift_x), static_cast<int32_t>(src->height - shift_y)};
+  Region area(block);
+  area.intersect(source_bounds);
+  area.intersect(dst->clip);
+  if (area.empty()) return TRUE;
+
+  const raster::Target to = dst->target();
+  raster::Target from = src->target();
+  std::vector<uint32_t> copy;
+  const std::vector<Box> boxes = area.boxes();
+  int64_t from_dx = shift_x, from_dy = shift_y;
+  if (boxes.size() > 1 && to.pixels == from.pixels) {
+    // Several pieces within one target: each piece must read the source as it
+    // was before any was written, so the source block is read out first.
+    const Box all = area.bounds();
+    const int w = all.right - all.left, h = all.bottom - all.top;
+    copy.resize(static_cast<size_t>(w) * h);
+    raster::Target scratch{copy.data(), w, w, h};
+    raster::copy_rect(scratch, 0, 0, from, static_cast<int>(all.left + shift_x), static_cast<int>(all.top + shift_y),
+                      w, h);
+    from = scratch;
+    from_dx = -all.left;
+    from_dy = -all.top;
+  }
+  for (const Box& b : boxes)
+    raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + from_dx), static_cast<int>(b.top + from_dy),
+                      b.right - b.left, b.bottom - b.top);
+  return TRUE;
+}
+
+// ---- SetPixel (GDI.31), GetPixel (GDI.83) ------------------------------------------------------------------------
+// Outside the clip both fail with CLR_INVALID.
+COLORREF SetPixel(HDC hdc, int16_t x, int16_t y, COLORREF color) {
+  DC* dc = dc_from_handle(hdc, "SetPixel");
+  if (!dc) return kInvalidColor;
+  const int32_t tx = int32_t{x} + dc->origin_x, ty = int32_t{y} + dc->origin_y;
+  if (!dc->clip.contains(tx, ty)) return kInvalidColor;
+  raster::put_pixel(dc->target(), tx, ty, to_xrgb(color));
+  return from_xrgb(to_xrgb(color));
+}
+
+COLORREF GetPixel(HDC hdc, int16_t x, int16_t y) {
+  DC* dc = dc_from_handle(hdc, "GetPixel");
+  if (!dc) return kInvalidColor;
+  const int32_t tx = int32_t{x} + dc->origin_x, ty = int32_t{y} + dc->origin_y;
+  if (!dc->clip.contains(tx, ty)) return kInvalidColor;
+  return from_xrgb(raster::get_pixel(dc->target(), tx, ty));
+}
