@@ -1,0 +1,241 @@
+#include "kernel/ini.h"
+
+#include <cstring>
+#include <unordered_set>
+
+namespace kernel::ini {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+// One line: text[begin, end) without its line ending; the next line starts at `next`.
+struct Line {
+  size_t begin;
+  size_t end;
+  size_t next;
+  bool has_newline() const { return next > end; }
+};
+
+class Lines {
+ public:
+  Lines(std::string_view text, size_t from = 0, size_t to = std::string_view::npos)
+      : text_(text), pos_(from), to_(to < text.size() ? to : text.size()) {}
+
+  bool next(Line& line) {
+    if (pos_ >= to_) return false;
+    line.begin = pos_;
+    const void* found = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+    if (found) {
+      line.end = static_cast<size_t>(static_cast<const char*>(found) - text_.data());
+      line.next = line.end + 1;
+      if (line.end > line.begin && text_[line.end - 1] == '\r') --line.end;
+    } else {
+      line.end = line.next = text_.size();
+    }
+    pos_ = line.next;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_;
+  size_t to_;
+};
+
+size_t first_nonblank(std::string_view text, const Line& line) {
+  size_t i = line.begin;
+  while (i < line.end && is_blank(text[i])) ++i;
+  return i;
+}
+
+// The section a header line names, or nothing when the line is no header.
+std::optional<std::string_view> header_name(std::string_view text, const Line& line) {
+  size_t i = first_nonblank(text, line);
+  if (i == line.end || text[i] != '[') return std::nullopt;
+  std::string_view rest = text.substr(i + 1, line.end - i - 1);
+  size_t close = rest.find(']');
+  return trim(rest.substr(0, close));
+}
+
+struct KeyLine {
+  std::string_view name;
+  std::string_view value;
+  size_t value_begin;  // where a new value goes: after the '=' and the blanks behind it
+};
+
+std::optional<KeyLine> key_line(std::string_view text, const Line& line) {
+  size_t i = first_nonblank(text, line);
+  if (i == line.end || text[i] == '[' || text[i] == ';') return std::nullopt;
+  std::string_view content = text.substr(i, line.end - i);
+  size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  KeyLine key{trim(content.substr(0, equals)), trim(content.substr(equals + 1)), i + equals + 1};
+  while (key.value_begin < line.end && (text[key.value_begin] == ' ' || text[key.value_begin] == '\t'))
+    ++key.value_begin;
+  return key;
+}
+
+struct Section {
+  size_t header;  // start of the header line
+  size_t body;    // start of the line after it
+  size_t end;     // start of the next header, or the end of the text
+};
+
+std::optional<Section> find_section(std::string_view text, std::string_view name) {
+  Lines lines(text);
+  Line line;
+  std::optional<Section> section;
+  while (lines.next(line)) {
+    auto header = header_name(text, line);
+    if (!header) continue;
+    if (section) {
+      section->end = line.begin;
+      return section;
+    }
+    if (same_name(*header, name)) section = Section{line.begin, line.next, text.size()};
+  }
+  return section;
+}
+
+std::string_view line_ending(std::string_view text) {
+  size_t newline = text.find('\n');
+  return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && is_blank(text[begin])) ++begin;
+  while (end > begin && is_blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::optional<std::string_view> find_value(std::string_view text, std::string_view section, std::string_view key) {
+  auto found = find_section(text, section);
+  if (!found) return std::nullopt;
+  Lines lines(text, found->body, found->end);
+  Line line;
+  while (lines.next(line)) {
+    auto entry = key_line(text, line);
+    if (entry && same_name(entry->name, key)) return entry->value;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> key_names(std::string_view text, std::string_view section) {
+  std::vector<std::string_view> names;
+  auto found = find_section(text, section);
+  if (!found) return names;
+  std::unordered_set<std::string> seen;
+  Lines lines(text, found->body, found->end);
+  Line line;
+  while (lines.next(line)) {
+    auto entry = key_line(text, line);
+    if (entry && seen.insert(folded(entry->name)).second) names.push_back(entry->name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> section_names(std::string_view text) {
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string> seen;
+  Lines lines(text);
+  Line line;
+  while (lines.next(line)) {
+    auto header = header_name(text, line);
+    if (header && seen.insert(folded(*header)).second) names.push_back(*header);
+  }
+  return names;
+}
+
+Edit set_value(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+  std::string_view eol = line_ending(text);
+  std::string entry = std::string(key) + "=" + std::string(value);
+
+  auto found = find_section(text, section);
+  if (!found) {
+    std::string added;
+    if (!text.empty()) {
+      if (text.back() != '\n') added += eol;
+      // A blank line between the last section and the new one, unless one is there.
+      size_t last_end = text.back() == '\n' ? text.size() - 1 : text.size();
+      size_t last_begin = text.rfind('\n', last_end == 0 ? 0 : last_end - 1);
+      last_begin = last_begin == std::string_view::npos || last_end == 0 ? 0 : last_begin + 1;
+      if (!trim(text.substr(last_begin, last_end - last_begin)).empty()) added += eol;
+    }
+    added += "[" + std::string(section) + "]" + std::string(eol) + entry + std::string(eol);
+    return {Splice{text.size(), text.size(), added}};
+  }
+
+  // The header line, or the section's last line that is not blank: the new key goes after it.
+  Line after{found->header, found->body, found->body};
+  {
+    Lines header(text, found->header);
+    header.next(after);
+  }
+  Lines lines(text, found->body, found->end);
+  Line line;
+  while (lines.next(line)) {
+    auto existing = key_line(text, line);
+    if (existing && same_name(existing->name, key)) {
+      if (text.substr(existing->value_begin, line.end - existing->value_begin) == value) return {};
+      return {Splice{existing->value_begin, line.end, std::string(value)}};
+    }
+    if (first_nonblank(text, line) < line.end) after = line;
+  }
+  std::string added = after.has_newline() ? "" : std::string(eol);
+  added += entry + std::string(eol);
+  return {Splice{after.next, after.next, added}};
+}
+
+Edit delete_key(std::string_view text, std::string_view section, std::string_view key) {
+  Edit edit;
+  auto found = find_section(text, section);
+  if (!found) return edit;
+  Lines lines(text, found->body, found->end);
+  Line line;
+  while (lines.next(line)) {
+    auto entry = key_line(text, line);
+    if (entry && same_name(entry->name, key)) edit.push_back(Splice{line.begin, line.next, ""});
+  }
+  return edit;
+}
+
+Edit delete_section(std::string_view text, std::string_view section) {
+  auto found = find_section(text, section);
+  if (!found) return {};
+  return {Splice{found->header, found->end, ""}};
+}
+
+std::string apply(std::string_view text, const Edit& edit) {
+  std::string out;
+  size_t size = text.size();
+  for (const Splice& s : edit) size += s.text.size() - (s.end - s.begin);
+  out.reserve(size);
+  size_t pos = 0;
+  for (const Splice& s : edit) {
+    out.append(text.substr(pos, s.begin - pos));
+    out.append(s.text);
+    pos = s.end;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+}  // namespace kernel::ini

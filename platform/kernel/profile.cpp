@@ -1,0 +1,350 @@
+// GetPrivateProfileInt, GetPrivateProfileString, WritePrivateProfileString and
+// GetWindowsDirectory over real INI files.
+//
+// The Windows directory is $XDG_CONFIG_HOME/morvelant (~/.config/morvelant when
+// unset or not absolute). Every call reads the file anew: nothing is cached, so
+// an edit by hand or by another program counts at the next call. A write builds
+// the whole new file next to the old one, syncs it and renames it over the old,
+// so the file is either the old one or the new one, never a mix.
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kernel/ini.h"
+#include "kernel/trace.h"
+#include "win_kernel.h"
+
+namespace kernel {
+namespace {
+
+std::string windows_directory() {
+  std::string base;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') {
+      const passwd* user = getpwuid(getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] == '\0') return {};
+    base = std::string(home) + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return (base == "/" ? "" : base) + "/morvelant";
+}
+
+struct ProfilePath {
+  std::string path;
+  bool in_windows_directory = false;  // a bare name: the folder is ours to create
+};
+
+// A name with a '/' is a path as given; a bare name lies in the Windows
+// directory and may not climb out of it.
+bool resolve(LPCSTR file_name, ProfilePath& out, const char* call) {
+  if (file_name == nullptr || file_name[0] == '\0') {
+    warn("kernel", "%s: no file name", call);
+    return false;
+  }
+  std::string name(file_name);
+  if (name.find('/') != std::string::npos) {
+    out.path = name;
+    out.in_windows_directory = false;
+    return true;
+  }
+  if (name == "." || name.find("..") != std::string::npos) {
+    warn("kernel", "%s: refused file name \"%s\"", call, file_name);
+    return false;
+  }
+  std::string dir = windows_directory();
+  if (dir.empty()) {
+    warn("kernel", "%s: no home folder for the Windows directory", call);
+    return false;
+  }
+  out.path = dir + "/" + name;
+  out.in_windows_directory = true;
+  return true;
+}
+
+enum class ReadResult { Ok, Absent, Failed };
+
+// The whole file in one string. Anything but a readable regular file fails:
+// a FIFO or a device is never waited on.
+ReadResult read_file(const std::string& path, std::string& text, struct stat* info = nullptr) {
+  text.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Absent : ReadResult::Failed;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ReadResult::Failed;
+  }
+  if (info) *info = st;
+  try {
+    size_t used = 0;
+    text.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096);
+    for (;;) {
+      if (used == text.size()) text.resize(text.size() * 2);
+      ssize_t n = read(fd, text.data() + used, text.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        close(fd);
+        text.clear();
+        return ReadResult::Failed;
+      }
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    text.resize(used);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    text.clear();
+    text.shrink_to_fit();
+    return ReadResult::Failed;
+  }
+  close(fd);
+  return ReadResult::Ok;
+}
+
+// mkdir -p, new folders private to the user.
+bool make_directories(const std::string& dir) {
+  for (size_t slash = 1; slash != std::string::npos;) {
+    slash = dir.find('/', slash + 1);
+    std::string prefix = dir.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes `old` with `edit` applied to a temporary file in the same folder and
+// renames it over `path`. On any failure the old file is left as it was.
+bool replace_file(const std::string& path, std::string_view old, const ini::Edit& edit, const struct stat* old_info) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + (dir == "/" ? "." : "/.") + base + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  bool ok = true;
+  if (old_info) {
+    ok = fchmod(fd, old_info->st_mode & 07777) == 0;
+    // Ownership kept where we may; an ordinary user usually may not, and that is no failure.
+    if (ok && (old_info->st_uid != geteuid() || old_info->st_gid != getegid()))
+      (void)!fchown(fd, old_info->st_uid, old_info->st_gid);
+  } else {
+    ok = fchmod(fd, new_file_mode()) == 0;
+  }
+  size_t pos = 0;
+  for (const ini::Splice& splice : edit) {
+    if (!ok) break;
+    ok = write_all(fd, old.substr(pos, splice.begin - pos)) && write_all(fd, splice.text);
+    pos = splice.end;
+  }
+  ok = ok && write_all(fd, old.substr(pos));
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
+  }
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Copies `text` cut to `size` - 1 characters and a zero; the count copied.
+int copy_out(std::string_view text, LPSTR buffer, int size) {
+  size_t count = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+  std::memcpy(buffer, text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<int>(count);
+}
+
+// A list of names, each with its zero, and one more zero at the end. When it
+// does not fit, it is cut and still ends in two zeros; the result is size - 2.
+int copy_list(const std::vector<std::string_view>& names, LPSTR buffer, int size) {
+  std::string list;
+  for (std::string_view name : names) {
+    // A NUL inside a name would end it early in the list: cut there.
+    list.append(name.substr(0, name.find('\0')));
+    list.push_back('\0');
+  }
+  if (list.size() + 1 <= static_cast<size_t>(size)) {
+    std::memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = '\0';
+    if (list.empty() && size >= 2) buffer[1] = '\0';
+    return static_cast<int>(list.size());
+  }
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, list.data(), static_cast<size_t>(size - 2));
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+// The profile text of a read call; empty when the file is absent or unreadable.
+std::string read_profile(LPCSTR file_name, const char* call) {
+  ProfilePath where;
+  std::string text;
+  if (!resolve(file_name, where, call)) return text;
+  if (read_file(where.path, text) == ReadResult::Failed)
+    warn("kernel", "%s: cannot read %s: %s", call, where.path.c_str(), std::strerror(errno));
+  return text;
+}
+
+}  // namespace
+}  // namespace kernel
+
+using namespace kernel;
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT cchBuffer) {
+  std::string dir = windows_directory();
+  if (dir.empty() || dir.size() >= 0xFFFF) return 0;
+  // Too small a buffer gets nothing and learns the size it needs, zero included.
+  if (buffer == nullptr || cchBuffer <= dir.size()) return static_cast<UINT>(dir.size() + 1);
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+  return static_cast<UINT>(dir.size());
+}
+
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int cchBuffer,
+                            LPCSTR fileName) {
+  if (buffer == nullptr || cchBuffer <= 0) return 0;
+  buffer[0] = '\0';
+  std::string text = read_profile(fileName, "GetPrivateProfileString");
+  if (section == nullptr) return copy_list(ini::section_names(text), buffer, cchBuffer);
+  if (key == nullptr) return copy_list(ini::key_names(text, ini::trim(section)), buffer, cchBuffer);
+  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
+  if (!value) return copy_out(defaultValue ? defaultValue : "", buffer, cchBuffer);
+  return copy_out(value->substr(0, value->find('\0')), buffer, cchBuffer);
+}
+
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
+  UINT fallback = static_cast<UINT>(defaultValue);
+  if (section == nullptr || key == nullptr) return fallback;
+  std::string text = read_profile(fileName, "GetPrivateProfileInt");
+  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
+  if (!value) return fallback;
+  // As on the original: the digits at the start, up to the first other
+  // character, with an optional '-'; the result in 16 bits, so "70000" is 4464
+  // and "-5" is 65531. No digits at all gives the default.
+  std::string_view digits = *value;
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return fallback;
+  UINT result = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    result = static_cast<UINT>(result * 10u + static_cast<UINT>(c - '0'));
+  }
+  return negative ? static_cast<UINT>(0u - result) : result;
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  const char* call = "WritePrivateProfileString";
+  // All null asks to flush a cache; there is none.
+  if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;
+  std::string_view section_name = ini::trim(section);
+  std::optional<std::string_view> key_name;
+  if (key) key_name = ini::trim(key);
+  // What the file could not give back the same way is refused: a line break
+  // anywhere, ']' in a section name, '=' or a leading '[' or ';' in a key.
+  if (has_line_break(section_name) || section_name.find(']') != std::string_view::npos ||
+      (key_name && (key_name->empty() || has_line_break(*key_name) || key_name->find('=') != std::string_view::npos ||
+                    key_name->front() == '[' || key_name->front() == ';')) ||
+      (key_name && value && has_line_break(value))) {
+    warn("kernel", "%s: refused section, key or value that a profile line cannot hold", call);
+    return FALSE;
+  }
+
+  ProfilePath where;
+  if (!resolve(fileName, where, call)) return FALSE;
+  // A link (say, into a folder of dotfiles) stays a link: the file it names is replaced.
+  struct stat link_info;
+  if (lstat(where.path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    char* target = realpath(where.path.c_str(), nullptr);
+    if (!target) {
+      warn("kernel", "%s: %s is a broken link", call, where.path.c_str());
+      return FALSE;
+    }
+    where.path = target;
+    std::free(target);
+  }
+
+  std::string text;
+  struct stat info;
+  ReadResult read = ReadResult::Failed;
+  try {
+    read = read_file(where.path, text, &info);
+  } catch (const std::bad_alloc&) {
+  }
+  if (read == ReadResult::Failed) {
+    // A file we cannot read is a file we must not replace.
+    warn("kernel", "%s: cannot read %s: %s", call, where.path.c_str(), std::strerror(errno));
+    return FALSE;
+  }
+
+  ini::Edit edit;
+  try {
+    if (!key_name)
+      edit = ini::delete_section(text, section_name);
+    else if (!value)
+      edit = ini::delete_key(text, section_name, *key_name);
+    else
+      edit = ini::set_value(text, section_name, *key_name, value);
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  if (edit.empty()) return TRUE;
+
+  if (where.in_windows_directory && read == ReadResult::Absent) {
+    std::string dir = where.path.substr(0, where.path.rfind('/'));
+    if (!make_directories(dir)) {
+      warn("kernel", "%s: cannot create %s: %s", call, dir.c_str(), std::strerror(errno));
+      return FALSE;
+    }
+  }
+  if (!replace_file(where.path, text, edit, read == ReadResult::Ok ? &info : nullptr)) {
+    warn("kernel", "%s: cannot write %s: %s", call, where.path.c_str(), std::strerror(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
