@@ -1,0 +1,385 @@
+// The saver end to end on the headless host's virtual clock: pacing of the
+// drawing steps, what ends the saver, the command line, the single instance,
+// clean-up, and what the screen shows.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "canvas.h"
+#include "gdi/counts.h"
+#include "gdi/gdi_private.h"
+#include "gdi/objects.h"
+#include "generator.h"
+#include "host/headless/png_writer.h"
+#include "kernel/task.h"
+#include "module.h"
+#include "random.h"
+#include "saver_harness.h"
+#include "user/counts.h"
+#include "winmain.h"
+
+namespace {
+
+// ---- Pacing ---------------------------------------------------------------------
+
+// Idle steps: after one ends, the next starts only once the tick count is more
+// than the delay past the end; timer steps come every 2 s on top.
+TEST(SaverPacing, IdleStepsFollowTheDelay) {
+  struct Case {
+    int delay;
+    uint32_t cost;
+    uint64_t run_ms;
+    size_t timer_steps;
+  } cases[] = {
+      {0, 0, 1000, 0}, {100, 40, 10000, 5}, {1500, 0, 10000, 5}, {3000, 0, 13000, 6}, {65535, 0, 70000, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("delay " + std::to_string(c.delay) + ", step cost " + std::to_string(c.cost));
+    SaverRun run;
+    run.delay = c.delay;
+    run.step_cost_ms = c.cost;
+    run.end_ms = c.run_ms;
+    run.Run();
+    EXPECT_EQ(run.timer_steps(), c.timer_steps);
+    ASSERT_GE(run.idle_steps(), 1u);
+
+    const StepRecord* last_idle = nullptr;
+    for (const StepRecord& s : run.steps) {
+      if (s.timer) {
+        EXPECT_EQ(s.start_ms % 2000, 0u) << "timer steps come on the timer's ticks";
+        continue;
+      }
+      if (last_idle) EXPECT_GT(s.start_ms, last_idle->end_ms + c.delay) << "idle step at " << s.start_ms;
+      last_idle = &s;
+    }
+    if (c.delay == 0) EXPECT_GE(run.idle_steps(), 900u) << "one idle step a tick";
+    if (c.delay == 100) {
+      // 40 ms steps under a 100 ms delay start 141 ms apart unless a timer step gets between them.
+      size_t exact = 0;
+      for (size_t i = 1; i < run.steps.size(); ++i)
+        if (!run.steps[i].timer && !run.steps[i - 1].timer)
+          exact += (run.steps[i].start_ms - run.steps[i - 1].start_ms == 141);
+      EXPECT_GE(exact, run.idle_steps() - 2 * c.timer_steps - 1);
+    }
+    if (c.delay == 65535) EXPECT_EQ(run.idle_steps(), 2u);
+  }
+}
+
+// A deadline that wraps past 4294967295 is already passed: idle steps run in every
+// empty pass until the tick count wraps too.
+TEST(SaverPacing, DeadlineWrapsPastTheTopOfTheClock) {
+  SaverRun run;
+  run.delay = 1000;
+  run.start_ticks = 4294967295u - 500;
+  run.end_ms = 3000;
+  run.Run();
+  size_t before_wrap = 0, after_wrap = 0;
+  for (const StepRecord& s : run.steps) {
+    if (s.timer) continue;
+    (s.start_ms <= 500 ? before_wrap : after_wrap)++;
+  }
+  EXPECT_GE(before_wrap, 490u) << "a step on nearly every tick until the clock wraps";
+  EXPECT_LE(after_wrap, 3u) << "then the delay applies again";
+}
+
+// A deadline of exactly 4294967295 is never passed: only the timer draws.
+TEST(SaverPacing, DeadlineAtTheTopOfTheClockLeavesOnlyTimerSteps) {
+  SaverRun run;
+  run.delay = 100;
+  // The first idle step runs at start + 1 and sets the deadline to that + 100.
+  run.start_ticks = 4294967295u - 101;
+  run.end_ms = 10000;
+  run.Run();
+  EXPECT_EQ(run.idle_steps(), 1u);
+  EXPECT_EQ(run.timer_steps(), 5u);
+}
+
+// ---- Ending ---------------------------------------------------------------------
+
+host::Event Mouse(host::EventType type, int x, int y, host::MouseButton button = host::MouseButton::Left) {
+  host::Event e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.button = button;
+  return e;
+}
+
+TEST(SaverEnding, InputThatEndsTheSaverAtOnce) {
+  struct Case {
+    const char* name;
+    host::Event event;
+  } cases[] = {
+      {"key down", [] { host::Event e; e.type = host::EventType::KeyDown; e.vk = 'A'; return e; }()},
+      {"key up", [] { host::Event e; e.type = host::EventType::KeyUp; e.vk = 'A'; return e; }()},
+      {"left down", Mouse(host::EventType::ButtonDown, 5, 5)},
+      {"left up", Mouse(host::EventType::ButtonUp, 5, 5)},
+      {"right down", Mouse(host::EventType::ButtonDown, 5, 5, host::MouseButton::Right)},
+      {"right up", Mouse(host::EventType::ButtonUp, 5, 5, host::MouseButton::Right)},
+      {"middle down", Mouse(host::EventType::ButtonDown, 5, 5, host::MouseButton::Middle)},
+      {"middle up", Mouse(host::EventType::ButtonUp, 5, 5, host::MouseButton::Middle)},
+      {"focus lost", [] { host::Event e; e.type = host::EventType::FocusLost; return e; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverRun run;
+    run.delay = 500;
+    run.event(3000, c.event);
+    run.Run();
+    EXPECT_EQ(run.returned_ms, 3000u);
+    EXPECT_EQ(run.dispatched.back(), (UINT)WM_QUIT) << "WM_QUIT is dispatched before the loop ends";
+  }
+}
+
+// The first mouse move is ignored, the second ends the saver however late it comes.
+TEST(SaverEnding, SecondMouseMoveEnds) {
+  SaverRun run;
+  run.end_ms = 0;
+  run.event(100, Mouse(host::EventType::MouseMove, 10, 10));
+  run.event(60000, Mouse(host::EventType::MouseMove, 12, 10));
+  run.Run();
+  EXPECT_EQ(run.returned_ms, 60000u);
+}
+
+// System keys and characters are not in the saver's table; WM_CLOSE ends it through DefWindowProc.
+TEST(SaverEnding, MessagesThatDoNotEndIt) {
+  SaverRun run;
+  run.end_ms = 9000;
+  bool alive_after_others = false;
+  run.action(2000, [] {
+    PostMessage(g_hwndSaver, WM_SYSKEYDOWN, VK_MENU, 0);
+    PostMessage(g_hwndSaver, WM_SYSKEYUP, VK_MENU, 0);
+    PostMessage(g_hwndSaver, WM_CHAR, 'a', 0);
+  });
+  run.action(3000, [&] { alive_after_others = IsWindow(g_hwndSaver); });
+  run.action(4000, [] { PostMessage(g_hwndSaver, WM_CLOSE, 0, 0); });
+  run.Run();
+  EXPECT_TRUE(alive_after_others);
+  EXPECT_EQ(run.returned_ms, 4000u);
+}
+
+// WNDPROC returns 0 for the messages that end it and DefWindowProc's result for the rest.
+TEST(SaverEnding, ProcedureResults) {
+  SaverRun run;
+  LRESULT ending = -1, erase = -1, expected_erase = -2;
+  run.action(1000, [&] {
+    expected_erase = DefWindowProc(g_hwndSaver, WM_ERASEBKGND, (WPARAM)(uintptr_t)0, 0);
+    erase = SendMessage(g_hwndSaver, WM_ERASEBKGND, 0, 0);
+    ending = SendMessage(g_hwndSaver, WM_KEYUP, VK_SPACE, 0);
+  });
+  run.Run();
+  EXPECT_EQ(ending, 0);
+  EXPECT_EQ(erase, expected_erase);
+  EXPECT_EQ(run.returned_ms, 1000u);
+}
+
+// ---- Program entry ----------------------------------------------------------------
+
+TEST(SaverEntry, CommandLineChoosesTheMode) {
+  struct Case {
+    const char* line;
+    bool configures;
+  } cases[] = {
+      {"/c", true}, {"/C", true}, {"/c ", false}, {" /c", false}, {"/s", false},
+      {"-c", false}, {"/config", false}, {"c", false}, {"", false}, {"/c\xC3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("command line '") + c.line + "'");
+    EXPECT_EQ(IsConfigSwitch(c.line), c.configures);
+    SaverRun run;
+    run.command_line = c.line;
+    run.end_ms = 2500;
+    run.Run();
+    if (c.configures) {
+      EXPECT_TRUE(run.steps.empty()) << "configuration draws nothing";
+      EXPECT_EQ(g_hwndSaver, nullptr) << "and makes no saver window";
+    } else {
+      EXPECT_FALSE(run.steps.empty());
+      EXPECT_EQ(run.returned_ms, 2500u);
+    }
+  }
+}
+
+// Another instance runs: return 0 at once, before reading the settings.
+TEST(SaverEntry, SecondInstanceDoesNothing) {
+  SaverRun run;
+  run.delay = 777;
+  run.previous = kernel::previous_instance();
+  run.Run();
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(g_delayMs, 0u) << "settings not read";
+  EXPECT_EQ(g_iniFileName[0], 0);
+  EXPECT_TRUE(run.steps.empty());
+  EXPECT_EQ(user::live_counts().classes, 0u);
+}
+
+TEST(SaverEntry, ReadsTheDelayInBothModes) {
+  SaverRun run;
+  run.delay = 3000;
+  run.end_ms = 1000;
+  run.Run();
+  EXPECT_EQ(g_delayMs, 3000u) << "a hand-edited delay above 1500 applies unchanged";
+  EXPECT_STREQ(g_iniFileName, "control.ini");
+}
+
+// Everything the saver made is gone once it has ended.
+TEST(SaverEntry, LeavesNothingBehind) {
+  gdi::LiveCounts before = gdi::live_counts();
+  SaverRun run;
+  run.delay = 0;
+  run.end_ms = 30000;
+  bool cursor_hidden_while_running = false;
+  run.action(1000, [&] { cursor_hidden_while_running = !run.host->cursor_visible(); });
+  run.Run();
+  EXPECT_TRUE(cursor_hidden_while_running);
+  EXPECT_TRUE(run.host->cursor_visible());
+  user::LiveCounts u = user::live_counts();
+  EXPECT_EQ(u.windows, 0u);
+  EXPECT_EQ(u.timers, 0u);
+  EXPECT_EQ(u.cursor_count, 0);
+  gdi::LiveCounts after = gdi::live_counts();
+  EXPECT_EQ(after.dcs, before.dcs);
+  EXPECT_EQ(after.bitmaps, before.bitmaps);
+  EXPECT_EQ(after.pens, before.pens);
+  EXPECT_EQ(after.brushes, before.brushes);
+  EXPECT_GT(run.steps.size(), 20000u);
+}
+
+// ---- What the screen shows ------------------------------------------------------------
+
+const uint32_t* CanvasPixels() {
+  gdi::Bitmap* b = gdi::bitmap_from_handle(g_canvasBitmap, "test");
+  return b ? b->pixels.get() : nullptr;
+}
+
+TEST(SaverScreen, BlackRightAfterShowing) {
+  SaverRun run;
+  bool all_black = false;
+  run.action(0, [&] {
+    all_black = true;
+    for (int y = 0; y < run.height; ++y)
+      for (int x = 0; x < run.width; ++x) all_black &= run.host->pixel(x, y) == 0;
+  });
+  run.end_ms = 500;
+  run.Run();
+  EXPECT_TRUE(all_black);
+}
+
+// From state 1 on 640 x 480 the first step does not clear and fills 24 vertices in 0xC32795.
+TEST(SaverScreen, FirstFigureFromSeedOne) {
+  SaverRun run;
+  run.width = 640;
+  run.height = 480;
+  run.seed = 1;
+  run.delay = 1500;
+  int matching = -1, screen_matching = -1;
+  run.after_step = [&](host::HeadlessHost& host, const StepRecord&) {
+    if (matching >= 0) return;
+    EXPECT_EQ(g_figure.vertexCount, 24);
+    const uint32_t* canvas = CanvasPixels();
+    ASSERT_NE(canvas, nullptr);
+    matching = screen_matching = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        uint32_t p = canvas[y * 640 + x];
+        matching += (p == 0x9527C3);  // RGB(149, 39, 195) as XRGB
+        screen_matching += (host.pixel(x, y) == 0x9527C3);
+        ASSERT_TRUE(p == 0 || p == 0x9527C3);
+      }
+  };
+  run.end_ms = 100;
+  run.Run();
+  EXPECT_GT(matching, 1000);
+  EXPECT_EQ(screen_matching, matching) << "the step brings its figure to the screen";
+}
+
+// The first step that clears leaves the screen showing its figure alone.
+TEST(SaverScreen, ClearStepShowsOnlyTheNewFigure) {
+  // Find, by replaying the draws, the first step after the first that clears.
+  uint32_t seed = 99;
+  g_randomState = seed;
+  int clear_step = -1;
+  for (int step = 0; step < 1000 && clear_step < 0; ++step) {
+    bool clears = RandomBelow(100) > 97;
+    for (int i = 0; i < 8; ++i) RandomBelow(1);
+    if (clears && step > 0) clear_step = step;
+  }
+  ASSERT_GT(clear_step, 0);
+
+  SaverRun run;
+  run.width = 200;
+  run.height = 150;
+  run.seed = seed;
+  run.delay = 0;
+  bool checked = false;
+  run.after_step = [&](host::HeadlessHost& host, const StepRecord&) {
+    if ((int)run.steps.size() != clear_step + 1) return;
+    checked = true;
+    const uint32_t* canvas = CanvasPixels();
+    RECT b = g_figure.bounds;
+    for (int y = 0; y < 149; ++y)
+      for (int x = 0; x < 199; ++x) {
+        ASSERT_EQ(host.pixel(x, y), canvas[y * 200 + x]) << "the whole screen was repainted";
+        bool in_figure = x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+        if (!in_figure) ASSERT_EQ(canvas[y * 200 + x], 0u) << "old figures are gone at " << x << "," << y;
+      }
+  };
+  run.end_ms = 5000;
+  run.Run();
+  EXPECT_TRUE(checked);
+}
+
+// ---- Golden canvas ------------------------------------------------------------------
+
+uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < count; ++i)
+    for (int b = 0; b < 4; ++b) {
+      h ^= (pixels[i] >> (8 * b)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  return h;
+}
+
+// The canvas after 30 s of virtual time from a fixed seed, hashed. On a mismatch
+// the canvas is written as a PNG beside the failure; tests/golden/regenerate.sh
+// writes new hashes after an intended change.
+TEST(SaverGolden, CanvasAfterThirtySeconds) {
+  std::ifstream golden(std::string(MORVELANT_GOLDEN_DIR) + "/saver.txt");
+  ASSERT_TRUE(golden) << "tests/golden/saver.txt is missing";
+  std::string line;
+  std::getline(golden, line);  // "seed size delay seconds hash"
+  uint32_t seed;
+  int width, height, delay, seconds;
+  unsigned long long expected;
+  ASSERT_EQ(std::sscanf(line.c_str(), "%u %dx%d %d %d %llx", &seed, &width, &height, &delay, &seconds, &expected), 6);
+
+  SaverRun run;
+  run.seed = seed;
+  run.width = width;
+  run.height = height;
+  run.delay = delay;
+  run.end_ms = seconds * 1000ull;
+  uint64_t actual = 0;
+  std::string failure_png;
+  run.action(run.end_ms - 1, [&] {
+    const uint32_t* canvas = CanvasPixels();
+    ASSERT_NE(canvas, nullptr);
+    actual = Fnv1a(canvas, (size_t)width * height);
+    if (actual != expected) {
+      std::filesystem::create_directories(MORVELANT_FAILURE_DIR);
+      failure_png = std::string(MORVELANT_FAILURE_DIR) + "/saver-golden-actual.png";
+      host::write_png_xrgb32(failure_png, canvas, width, height, width);
+    }
+  });
+  run.Run();
+  EXPECT_EQ(actual, expected) << std::hex << "canvas hash 0x" << actual << "; the canvas is in " << failure_png;
+  if (std::getenv("MORVELANT_PRINT_GOLDEN")) std::printf("golden: %u %dx%d %d %d %llx\n", seed, width, height, delay, seconds, (unsigned long long)actual);
+}
+
+}  // namespace
