@@ -1,0 +1,90 @@
+#include "host/sdl/sdl_x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace host::sdl {
+
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IOErrorHandler = int (*)(Display*);
+
+ErrorHandler s_previous_error = nullptr;
+IOErrorHandler s_previous_io_error = nullptr;
+bool s_installed = false;
+SdlXErrors s_mode = SdlXErrors::Report;
+volatile bool s_terminating = false;
+
+int sdl_on_x_error(Display* display, XErrorEvent* error) {
+  if (s_mode == SdlXErrors::EndQuietly) {
+    // The daemon destroys its window right after our SIGTERM, so drawing may race
+    // it; other errors (BadAccess for input it has already selected) are harmless.
+    bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (s_terminating || window_gone) _exit(0);
+    return 0;
+  }
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "morvelant: X error: %s (request %d, resource 0x%lx)\n", text,
+               int(error->request_code), error->resourceid);
+  return 0;
+}
+
+int sdl_on_x_io_error(Display*) {
+  // The connection is gone: nothing can be drawn or shown any more.
+  if (s_mode == SdlXErrors::EndQuietly) _exit(0);
+  static const char message[] = "morvelant: the connection to the display was lost.\n";
+  ssize_t ignored = write(2, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+}  // namespace
+
+bool sdl_x11_root_window(const char* display_name, unsigned long& window) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return false;
+  window = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool sdl_x11_window_exists(const char* display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return false;
+  // XGetWindowAttributes reports BadWindow through the error handler as well.
+  ErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attributes;
+  bool exists = XGetWindowAttributes(display, Window(window), &attributes) != 0;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return exists;
+}
+
+void sdl_x11_install_error_handlers(SdlXErrors mode) {
+  s_mode = mode;
+  s_terminating = false;
+  ErrorHandler previous_error = XSetErrorHandler(sdl_on_x_error);
+  IOErrorHandler previous_io_error = XSetIOErrorHandler(sdl_on_x_io_error);
+  if (!s_installed) {
+    s_previous_error = previous_error;
+    s_previous_io_error = previous_io_error;
+    s_installed = true;
+  }
+}
+
+void sdl_x11_restore_error_handlers() {
+  if (!s_installed) return;
+  XSetErrorHandler(s_previous_error);
+  XSetIOErrorHandler(s_previous_io_error);
+  s_installed = false;
+}
+
+void sdl_x11_note_terminating() { s_terminating = true; }
+
+}  // namespace host::sdl

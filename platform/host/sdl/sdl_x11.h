@@ -1,0 +1,26 @@
+// The little that SDL does not do for us on X11: find the root window, and keep X
+// errors from ending or hanging the saver.
+#pragma once
+
+#include <string>
+
+namespace host::sdl {
+
+// The root window of `display_name`'s default screen; false if the display cannot be opened.
+bool sdl_x11_root_window(const char* display_name, unsigned long& window);
+
+// Whether `window` exists on the display (a hack may be handed a stale id).
+bool sdl_x11_window_exists(const char* display_name, unsigned long window);
+
+enum class SdlXErrors {
+  Report,        // our own windows: print one line, carry on
+  EndQuietly,    // XScreenSaver's window: when it has gone, so do we, with status 0
+};
+// Replaces the X error handlers of every connection in the process (Xlib keeps one
+// for all). Call it after SDL has started, which puts in handlers of its own.
+void sdl_x11_install_error_handlers(SdlXErrors mode);
+void sdl_x11_restore_error_handlers();
+// After the hack has been told to end, every X error means its window has gone.
+void sdl_x11_note_terminating();
+
+}  // namespace host::sdl

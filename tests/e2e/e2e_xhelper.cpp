@@ -1,0 +1,132 @@
+// What the end-to-end tests need from X that xdotool and xwd do not give.
+//
+//   e2e_xhelper window W H [X Y]   makes a plain top-level window, prints its id, keeps
+//                                  it until stdin closes or SIGTERM (XScreenSaver's window)
+//   e2e_xhelper nonblack [ID]      the fraction of non-black pixels of a window (root default)
+//   e2e_xhelper cursor             "hidden" or "visible": the cursor the server shows now
+//   e2e_xhelper close ID           asks a window to close, as a window manager's button does
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+int make_window(Display* display, int width, int height, int x, int y) {
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0,
+                                      0, BlackPixel(display, DefaultScreen(display)));
+  XStoreName(display, window, "e2e-helper");
+  XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+  XMapWindow(display, window);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) break;
+  }
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  signal(SIGTERM, on_signal);
+  pollfd fds[2] = {{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+  while (!g_stop) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    if (poll(fds, 2, 200) > 0 && (fds[0].revents & (POLLIN | POLLHUP))) {
+      char buffer[64];
+      if (read(0, buffer, sizeof buffer) <= 0) break;
+    }
+  }
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return 0;
+}
+
+int non_black(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return 1;
+  long lit = 0;
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) ++lit;
+    }
+  }
+  std::printf("%.6f\n", double(lit) / (double(attributes.width) * attributes.height));
+  XDestroyImage(image);
+  return 0;
+}
+
+int cursor(Display* display) {
+  int event_base = 0, error_base = 0;
+  if (!XFixesQueryExtension(display, &event_base, &error_base)) {
+    std::fprintf(stderr, "e2e_xhelper: no XFIXES on this display\n");
+    return 1;
+  }
+  XFixesCursorImage* image = XFixesGetCursorImage(display);
+  if (image == nullptr) return 1;
+  bool visible = false;
+  for (long i = 0; i < long(image->width) * image->height; ++i) {
+    if ((image->pixels[i] >> 24) != 0) visible = true;
+  }
+  std::printf("%s\n", visible ? "visible" : "hidden");
+  XFree(image);
+  return 0;
+}
+
+int close_window(Display* display, Window window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: e2e_xhelper window W H [X Y] | nonblack [ID] | cursor | close ID\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "e2e_xhelper: cannot open the display\n");
+    return 1;
+  }
+  const char* command = argv[1];
+  int status = 2;
+  if (std::strcmp(command, "window") == 0 && argc >= 4) {
+    return make_window(display, std::atoi(argv[2]), std::atoi(argv[3]), argc >= 6 ? std::atoi(argv[4]) : 0,
+                       argc >= 6 ? std::atoi(argv[5]) : 0);
+  }
+  if (std::strcmp(command, "nonblack") == 0) {
+    Window window = argc >= 3 ? Window(std::strtoul(argv[2], nullptr, 0)) : DefaultRootWindow(display);
+    status = non_black(display, window);
+  } else if (std::strcmp(command, "cursor") == 0) {
+    status = cursor(display);
+  } else if (std::strcmp(command, "close") == 0 && argc >= 3) {
+    status = close_window(display, Window(std::strtoul(argv[2], nullptr, 0)));
+  } else {
+    std::fprintf(stderr, "e2e_xhelper: unknown command %s\n", command);
+  }
+  XCloseDisplay(display);
+  return status;
+}
