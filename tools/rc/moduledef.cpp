@@ -1,0 +1,249 @@
+// The module-definition file of the 16-bit linker:
+//
+//   NAME modulename [WINDOWAPI]          or LIBRARY name
+//   DESCRIPTION 'text'
+//   EXETYPE WINDOWS [version]
+//   PROTMODE | REALMODE
+//   STUB 'file'
+//   CODE attributes...                   DATA attributes...
+//   HEAPSIZE bytes                       STACKSIZE bytes
+//   EXPORTS
+//     name [=internal] [@ordinal [RESIDENTNAME | NONAME]] [NODATA] [words]
+//   IMPORTS
+//     [internal=]module.entry
+//
+// Keywords match without regard to case; a semicolon starts a comment.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "rc.h"
+
+namespace rc {
+
+namespace {
+
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+
+std::vector<Word> split(const std::string& line, const Location& at) {
+  std::vector<Word> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ';') break;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      size_t end = line.find(c, i + 1);
+      if (end == std::string::npos) fail(at, std::string("text without a closing ") + c);
+      words.push_back({line.substr(i + 1, end - i - 1), true});
+      i = end + 1;
+      continue;
+    }
+    if (c == '=' || c == '@') {
+      words.push_back({std::string(1, c), false});
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])) && line[end] != '=' &&
+           line[end] != '@' && line[end] != ';' && line[end] != '\'' && line[end] != '"') {
+      ++end;
+    }
+    words.push_back({line.substr(i, end - i), false});
+    i = end;
+  }
+  return words;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_name(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
+}
+
+uint32_t number(const Word& w, const Location& at, const std::string& what) {
+  const std::string& s = w.text;
+  int base = 10;
+  size_t first = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    first = 2;
+  }
+  if (w.quoted || s.size() == first) fail(at, what + " must be a number, not '" + s + "'");
+  uint64_t v = 0;
+  for (size_t i = first; i < s.size(); ++i) {
+    int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
+            : std::isxdigit(static_cast<unsigned char>(s[i])) ? std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 10
+                                                              : 99;
+    if (d >= base) fail(at, what + " must be a number, not '" + s + "'");
+    v = v * base + d;
+    if (v > 0xFFFFFFFFu) fail(at, what + " " + s + " is too large");
+  }
+  return static_cast<uint32_t>(v);
+}
+
+const std::set<std::string> kStatements = {"NAME",     "LIBRARY",  "DESCRIPTION", "EXETYPE",   "PROTMODE",
+                                           "REALMODE", "STUB",     "CODE",        "DATA",      "HEAPSIZE",
+                                           "STACKSIZE", "EXPORTS", "IMPORTS",     "SEGMENTS", "APPLOADER"};
+
+const std::set<std::string> kSegmentAttributes = {
+    "MOVEABLE", "MOVABLE", "FIXED",  "PRELOAD",   "LOADONCALL", "DISCARDABLE", "NONDISCARDABLE", "SHARED",
+    "NONSHARED", "PURE",   "IMPURE", "SINGLE",    "MULTIPLE",   "NONE",        "READONLY",       "READWRITE",
+    "EXECUTEONLY", "EXECUTEREAD", "IOPL", "NOIOPL", "CONFORMING", "NONCONFORMING"};
+
+}  // namespace
+
+ModuleDefinition parse_module_definition(const std::string& text, const std::string& fileName) {
+  ModuleDefinition def;
+  std::istringstream in(text);
+  std::string line;
+  int lineNumber = 0;
+  enum class Section { None, Exports, Imports, Segments } section = Section::None;
+  std::set<std::string> seen;
+  std::map<uint16_t, Location> ordinals;
+  std::map<std::string, Location> names;
+
+  auto once = [&](const std::string& keyword, const Location& at) {
+    if (!seen.insert(keyword).second) fail(at, keyword + " given twice");
+  };
+
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Location at{fileName, lineNumber};
+    std::vector<Word> w = split(line, at);
+    if (w.empty()) continue;
+    std::string keyword = w[0].quoted ? "" : upper(w[0].text);
+
+    if (kStatements.count(keyword) == 0 && section != Section::None) {
+      if (section == Section::Exports) {
+        Export e;
+        e.origin = at;
+        if (!is_name(w[0].text) || w[0].quoted) fail(at, "'" + w[0].text + "' is not a name to export");
+        e.name = w[0].text;
+        e.internal = e.name;
+        size_t i = 1;
+        if (i < w.size() && w[i].text == "=" && !w[i].quoted) {
+          if (i + 1 >= w.size() || !is_name(w[i + 1].text)) fail(at, "expected the internal name after '='");
+          e.internal = w[i + 1].text;
+          i += 2;
+        }
+        if (i < w.size() && w[i].text == "@" && !w[i].quoted) {
+          if (i + 1 >= w.size()) fail(at, "expected the ordinal after '@'");
+          uint32_t ordinal = number(w[i + 1], at, "the ordinal");
+          if (ordinal == 0 || ordinal > 0xFFFF) fail(at, "ordinal " + w[i + 1].text + " is out of range");
+          e.ordinal = static_cast<uint16_t>(ordinal);
+          i += 2;
+        }
+        for (; i < w.size(); ++i) {
+          std::string option = upper(w[i].text);
+          if (option == "RESIDENTNAME") {
+            e.residentName = true;
+          } else if (option == "NODATA") {
+            e.noData = true;
+          } else if (option == "NONAME") {
+          } else if (!w[i].quoted && std::all_of(option.begin(), option.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            // the count of parameter words, for call gates; nothing here needs it
+          } else {
+            fail(at, "unknown export option '" + w[i].text + "'");
+          }
+        }
+        if (e.ordinal != 0) {
+          auto [it, fresh] = ordinals.try_emplace(e.ordinal, at);
+          if (!fresh) {
+            fail(at, "ordinal " + std::to_string(e.ordinal) + " is already given to an export at line " +
+                         std::to_string(it->second.line));
+          }
+        }
+        auto [it, fresh] = names.try_emplace(upper(e.name), at);
+        if (!fresh) fail(at, e.name + " is already exported at line " + std::to_string(it->second.line));
+        def.exports.push_back(std::move(e));
+      } else if (section == Section::Imports) {
+        for (const Word& word : w) def.imports.push_back(word.text);
+      }
+      continue;
+    }
+
+    section = Section::None;
+    auto rest = [&](size_t from) {
+      std::string s;
+      for (size_t i = from; i < w.size(); ++i) s += (s.empty() ? "" : " ") + upper(w[i].text);
+      return s;
+    };
+    if (keyword == "NAME" || keyword == "LIBRARY") {
+      once("NAME or LIBRARY", at);
+      if (w.size() < 2 || !is_name(w[1].text)) fail(at, keyword + " expects the module's name");
+      def.name = upper(w[1].text);
+      def.isLibrary = keyword == "LIBRARY";
+      for (size_t i = 2; i < w.size(); ++i) {
+        std::string option = upper(w[i].text);
+        if (option != "WINDOWAPI" && option != "WINDOWCOMPAT" && option != "NOTWINDOWCOMPAT") {
+          fail(at, "unknown " + keyword + " option '" + w[i].text + "'");
+        }
+      }
+    } else if (keyword == "DESCRIPTION") {
+      once(keyword, at);
+      if (w.size() != 2 || !w[1].quoted) fail(at, "DESCRIPTION expects one text in quotes");
+      def.description = w[1].text;
+    } else if (keyword == "EXETYPE") {
+      once(keyword, at);
+      if (w.size() < 2) fail(at, "EXETYPE expects the target system");
+      def.exeType = rest(1);
+    } else if (keyword == "PROTMODE" || keyword == "REALMODE") {
+      if (w.size() != 1) fail(at, keyword + " takes no arguments");
+      def.protectedMode = keyword == "PROTMODE";
+    } else if (keyword == "STUB") {
+      once(keyword, at);
+      if (w.size() != 2 || !w[1].quoted) fail(at, "STUB expects a file name in quotes");
+      def.stub = w[1].text;
+    } else if (keyword == "CODE" || keyword == "DATA") {
+      once(keyword, at);
+      for (size_t i = 1; i < w.size(); ++i) {
+        if (kSegmentAttributes.count(upper(w[i].text)) == 0) {
+          fail(at, "unknown segment attribute '" + w[i].text + "'");
+        }
+      }
+      (keyword == "CODE" ? def.codeAttributes : def.dataAttributes) = rest(1);
+    } else if (keyword == "HEAPSIZE" || keyword == "STACKSIZE") {
+      once(keyword, at);
+      if (w.size() != 2) fail(at, keyword + " expects a number of bytes");
+      uint32_t bytes = number(w[1], at, keyword);
+      if (bytes > 0xFFFF) fail(at, keyword + " " + w[1].text + " does not fit a 64 KB segment");
+      (keyword == "HEAPSIZE" ? def.heapSize : def.stackSize) = bytes;
+    } else if (keyword == "EXPORTS" || keyword == "IMPORTS" || keyword == "SEGMENTS") {
+      if (w.size() != 1) fail(at, keyword + " starts a list; put its entries on the lines below");
+      section = keyword == "EXPORTS" ? Section::Exports : keyword == "IMPORTS" ? Section::Imports : Section::Segments;
+    } else if (keyword == "APPLOADER") {
+    } else {
+      fail(at, "unknown statement '" + w[0].text + "'");
+    }
+  }
+  if (def.name.empty()) fail(Location{fileName, lineNumber}, "no NAME or LIBRARY statement");
+  return def;
+}
+
+ModuleDefinition read_module_definition(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Error(file.string(), 0, "cannot open the module definition");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse_module_definition(text.str(), file.string());
+}
+
+}  // namespace rc

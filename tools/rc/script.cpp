@@ -1,0 +1,564 @@
+// The resource statements:
+//
+//   name ICON [memory flags] file
+//   name DIALOG [memory flags] x, y, cx, cy
+//     [STYLE expr] [CAPTION "text"] [FONT points, "face"] [MENU name] [CLASS "name"]
+//   BEGIN controls END
+//   STRINGTABLE [memory flags] BEGIN id, "text" ... END
+//
+// Controls, each a child window that is visible; an optional trailing style is
+// added to the statement's own:
+//   CONTROL "text", id, class, style, x, y, cx, cy
+//   DEFPUSHBUTTON / PUSHBUTTON / LTEXT / CTEXT / RTEXT "text", id, x, y, cx, cy [, style]
+//   ICON icon, id, x, y [, cx, cy [, style]]
+//   EDITTEXT id, x, y, cx, cy [, style]
+//
+// BEGIN and END may be written { and }; numbers are expressions over | & ^ + - * /
+// ~ ! and parentheses, and names from #define or the Windows constants below.
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "formats.h"
+#include "source.h"
+
+namespace rc {
+
+namespace {
+
+struct Builtin {
+  const char* name;
+  int32_t value;
+};
+
+// The Windows constants a script may use without including windows.h, which is
+// C++ and not for this preprocessor. They agree with platform/api (a test checks).
+constexpr Builtin kBuiltins[] = {
+    {"WS_OVERLAPPED", 0x00000000},
+    {"WS_POPUP", static_cast<int32_t>(0x80000000u)},
+    {"WS_CHILD", 0x40000000},
+    {"WS_MINIMIZE", 0x20000000},
+    {"WS_VISIBLE", 0x10000000},
+    {"WS_DISABLED", 0x08000000},
+    {"WS_CLIPSIBLINGS", 0x04000000},
+    {"WS_CLIPCHILDREN", 0x02000000},
+    {"WS_MAXIMIZE", 0x01000000},
+    {"WS_CAPTION", 0x00C00000},
+    {"WS_BORDER", 0x00800000},
+    {"WS_DLGFRAME", 0x00400000},
+    {"WS_VSCROLL", 0x00200000},
+    {"WS_HSCROLL", 0x00100000},
+    {"WS_SYSMENU", 0x00080000},
+    {"WS_THICKFRAME", 0x00040000},
+    {"WS_GROUP", 0x00020000},
+    {"WS_TABSTOP", 0x00010000},
+    {"WS_MINIMIZEBOX", 0x00020000},
+    {"WS_MAXIMIZEBOX", 0x00010000},
+    {"WS_POPUPWINDOW", static_cast<int32_t>(0x80880000u)},
+    {"WS_OVERLAPPEDWINDOW", 0x00CF0000},
+    {"DS_ABSALIGN", 0x01},
+    {"DS_SYSMODAL", 0x02},
+    {"DS_LOCALEDIT", 0x20},
+    {"DS_SETFONT", 0x40},
+    {"DS_MODALFRAME", 0x80},
+    {"DS_NOIDLEMSG", 0x100},
+    {"BS_PUSHBUTTON", 0x00},
+    {"BS_DEFPUSHBUTTON", 0x01},
+    {"BS_CHECKBOX", 0x02},
+    {"BS_GROUPBOX", 0x07},
+    {"SS_LEFT", 0x00},
+    {"SS_CENTER", 0x01},
+    {"SS_RIGHT", 0x02},
+    {"SS_ICON", 0x03},
+    {"SS_NOPREFIX", 0x80},
+    {"ES_LEFT", 0x0000},
+    {"ES_CENTER", 0x0001},
+    {"ES_RIGHT", 0x0002},
+    {"ES_MULTILINE", 0x0004},
+    {"ES_AUTOHSCROLL", 0x0080},
+    {"IDOK", 1},
+    {"IDCANCEL", 2},
+};
+
+constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabStop = 0x00010000,
+                   kWsGroup = 0x00020000, kWsBorder = 0x00800000, kWsCaption = 0x00C00000,
+                   kWsPopup = 0x80000000, kWsSysMenu = 0x00080000;
+
+constexpr uint16_t kRtIcon = 3, kRtDialog = 5, kRtString = 6, kRtGroupIcon = 14;
+constexpr uint16_t kDefaultFlags = kMoveable | kPure | kDiscardable;
+
+const char* const kTopKeywords[] = {"ICON", "DIALOG", "STRINGTABLE"};
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, const Options& options, std::vector<std::filesystem::path>* read,
+         const std::filesystem::path& script)
+      : tokens_(std::move(tokens)), options_(options), read_(read) {
+    end_.at = Location{script.string(), 0};
+  }
+
+  std::vector<Resource> run() {
+    while (!at_end()) statement();
+    finish_strings();
+    return std::move(out_);
+  }
+
+ private:
+  // ---- Tokens ----
+  bool at_end() const { return pos_ >= tokens_.size(); }
+  const Token& peek(size_t ahead = 0) const {
+    if (pos_ + ahead < tokens_.size()) return tokens_[pos_ + ahead];
+    return end_token();
+  }
+  const Token& end_token() const {
+    if (!tokens_.empty()) {
+      end_.at = tokens_.back().at;
+    }
+    return end_;
+  }
+  const Token& next() {
+    const Token& t = peek();
+    if (!at_end()) ++pos_;
+    return t;
+  }
+  static std::string describe(const Token& t) {
+    switch (t.kind) {
+      case Token::Kind::Identifier: return "'" + t.text + "'";
+      case Token::Kind::Number: return "number " + t.text;
+      case Token::Kind::String: return "a string";
+      case Token::Kind::Punct: return t.text.empty() ? "the end of the file" : "'" + t.text + "'";
+    }
+    return "?";
+  }
+  [[noreturn]] void unexpected(const Token& t, const std::string& wanted) const {
+    fail(t.at, "expected " + wanted + ", found " + describe(t));
+  }
+  void expect(char punct, const std::string& context) {
+    const Token& t = next();
+    if (!t.is(punct)) unexpected(t, std::string("'") + punct + "'" + context);
+  }
+  bool accept(char punct) {
+    if (peek().is(punct)) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool is_begin(const Token& t) const { return t.is('{') || t.is("BEGIN"); }
+  bool is_end(const Token& t) const { return t.is('}') || t.is("END"); }
+  void expect_begin(const char* what) {
+    const Token& t = next();
+    if (!is_begin(t)) unexpected(t, std::string("BEGIN or '{' to open the ") + what);
+  }
+  std::string string_literal(const std::string& what) {
+    const Token& t = next();
+    if (t.kind != Token::Kind::String) unexpected(t, what);
+    return t.text;
+  }
+
+  // ---- Expressions ----
+  int64_t primary() {
+    const Token& t = next();
+    if (t.kind == Token::Kind::Number) return t.value;
+    if (t.is('(')) {
+      int64_t v = expr_or();
+      expect(')', " to close '('");
+      return v;
+    }
+    if (t.kind == Token::Kind::Identifier) {
+      if (auto v = builtin_value(t.text)) return *v;
+      fail(t.at, "undefined name '" + t.text + "'");
+    }
+    unexpected(t, "a number");
+  }
+  int64_t unary() {
+    if (accept('-')) return -unary();
+    if (accept('+')) return unary();
+    if (accept('~')) return ~unary() & 0xFFFFFFFF;
+    if (accept('!')) return unary() == 0 ? 1 : 0;
+    return primary();
+  }
+  int64_t expr_mul() {
+    int64_t v = unary();
+    for (;;) {
+      if (accept('*')) {
+        v = (v * unary()) & 0xFFFFFFFF;
+      } else if (peek().is('/')) {
+        Location at = next().at;
+        int64_t d = unary();
+        if (d == 0) fail(at, "division by zero");
+        v /= d;
+      } else {
+        return v;
+      }
+    }
+  }
+  int64_t expr_add() {
+    int64_t v = expr_mul();
+    for (;;) {
+      if (accept('+')) {
+        v += expr_mul();
+      } else if (accept('-')) {
+        v -= expr_mul();
+      } else {
+        return v;
+      }
+    }
+  }
+  int64_t expr_and() {
+    int64_t v = expr_add();
+    while (accept('&')) v &= expr_add();
+    return v;
+  }
+  int64_t expr_xor() {
+    int64_t v = expr_and();
+    while (accept('^')) v ^= expr_and();
+    return v;
+  }
+  int64_t expr_or() {
+    int64_t v = expr_xor();
+    while (accept('|')) v |= expr_xor();
+    return v;
+  }
+  uint32_t dword_expr() { return static_cast<uint32_t>(expr_or() & 0xFFFFFFFF); }
+  int64_t ranged(int64_t low, int64_t high, const std::string& what) {
+    Location at = peek().at;
+    int64_t v = expr_or();
+    if (v < low || v > high) fail(at, what + " " + std::to_string(v) + " is out of range");
+    return v;
+  }
+  // Identifiers and coordinates: signed or unsigned 16 bits, stored as a WORD.
+  uint16_t word_expr(const std::string& what) { return static_cast<uint16_t>(ranged(-32768, 65535, what)); }
+  int16_t coordinate(const std::string& what) { return static_cast<int16_t>(ranged(-32768, 32767, what)); }
+
+  // ---- Statements ----
+  void statement() {
+    const Token& first = peek();
+    if (first.is("STRINGTABLE")) {
+      next();
+      string_table(first.at);
+      return;
+    }
+    Location at = first.at;
+    Id name = resource_name();
+    const Token& type = next();
+    if (type.is("ICON")) {
+      icon(name, at);
+    } else if (type.is("DIALOG")) {
+      dialog(name, at);
+    } else if (type.kind == Token::Kind::Identifier) {
+      fail(type.at, "unknown resource type '" + type.text + "'");
+    } else {
+      unexpected(type, "a resource type (ICON, DIALOG)");
+    }
+  }
+
+  Id resource_name() {
+    const Token& t = peek();
+    for (const char* k : kTopKeywords) {
+      if (t.is(k)) unexpected(t, "a resource name");
+    }
+    if (t.kind == Token::Kind::String || (t.kind == Token::Kind::Identifier && !builtin_value(t.text))) {
+      next();
+      return Id::of(upper(t.text));
+    }
+    return Id::of(word_expr("resource identifier"));
+  }
+
+  static std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  uint16_t memory_flags() {
+    uint16_t flags = kDefaultFlags;
+    for (;;) {
+      const Token& t = peek();
+      if (t.is("PRELOAD")) {
+        flags |= kPreload;
+      } else if (t.is("LOADONCALL")) {
+        flags &= ~kPreload;
+      } else if (t.is("MOVEABLE")) {
+        flags |= kMoveable;
+      } else if (t.is("FIXED")) {
+        flags &= ~(kMoveable | kDiscardable);
+      } else if (t.is("DISCARDABLE")) {
+        flags |= kDiscardable | kMoveable;
+      } else if (t.is("PURE")) {
+        flags |= kPure;
+      } else if (t.is("IMPURE")) {
+        flags &= ~kPure;
+      } else {
+        return flags;
+      }
+      next();
+    }
+  }
+
+  void add(Id type, Id name, uint16_t flags, std::vector<uint8_t> data, const Location& at) {
+    for (const Resource& r : out_) {
+      if (r.type == type && r.name == name) {
+        fail(at, "resource " + (name.isNumber ? std::to_string(name.number) : name.name) +
+                     " is already defined at " + r.origin.file + ":" + std::to_string(r.origin.line));
+      }
+    }
+    out_.push_back(Resource{std::move(type), std::move(name), flags, std::move(data), at});
+  }
+
+  void icon(const Id& name, const Location& at) {
+    uint16_t flags = memory_flags();
+    const Token& fileToken = next();
+    if (fileToken.kind != Token::Kind::String && fileToken.kind != Token::Kind::Identifier) {
+      unexpected(fileToken, "the icon's file name");
+    }
+    std::filesystem::path found = find_file(fileToken.text, fileToken.at.file, options_);
+    if (found.empty()) fail(fileToken.at, "cannot find icon file '" + fileToken.text + "'");
+    std::ifstream in(found, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read_ != nullptr) read_->push_back(std::filesystem::weakly_canonical(found));
+    std::string whyNot;
+    std::vector<IconImage> images = read_icon_file(bytes, whyNot);
+    if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);
+    uint16_t first = nextIconId_;
+    for (IconImage& image : images) {
+      add(Id::of(kRtIcon), Id::of(nextIconId_++), flags, image.bits, at);
+    }
+    add(Id::of(kRtGroupIcon), name, flags, write_icon_group(images, first), at);
+  }
+
+  void dialog(const Id& name, const Location& at) {
+    DialogTemplate d;
+    uint16_t flags = memory_flags();
+    d.x = coordinate("x");
+    expect(',', " after the dialog's x");
+    d.y = coordinate("y");
+    expect(',', " after the dialog's y");
+    d.cx = coordinate("width");
+    expect(',', " after the dialog's width");
+    d.cy = coordinate("height");
+
+    std::optional<uint32_t> style;
+    bool caption = false, font = false;
+    for (;;) {
+      const Token& t = peek();
+      if (t.is("STYLE")) {
+        next();
+        style = dword_expr();
+      } else if (t.is("CAPTION")) {
+        next();
+        d.caption = string_literal("the caption in quotes");
+        caption = true;
+      } else if (t.is("FONT")) {
+        next();
+        d.pointSize = word_expr("point size");
+        expect(',', " after the point size");
+        d.faceName = string_literal("the font's face name in quotes");
+        font = true;
+      } else if (t.is("MENU")) {
+        next();
+        d.menu = resource_name();
+      } else if (t.is("CLASS")) {
+        next();
+        d.className = string_literal("the dialog class's name in quotes");
+      } else {
+        break;
+      }
+    }
+    d.style = style.value_or(kWsPopup | kWsBorder | kWsSysMenu);
+    if (caption) d.style |= kWsCaption;
+    if (font) d.style |= kDsSetFont;
+    if ((d.style & kDsSetFont) && !font) fail(at, "DS_SETFONT without a FONT statement");
+
+    expect_begin("dialog's controls");
+    while (!is_end(peek())) {
+      if (at_end()) fail(at, "dialog without END");
+      d.items.push_back(control());
+      if (d.items.size() > 255) fail(at, "a dialog holds at most 255 controls");
+    }
+    next();
+    check_text(d.caption, at);
+    check_text(d.faceName, at);
+    check_text(d.className, at);
+    add(Id::of(kRtDialog), name, flags, write_dialog(d), at);
+  }
+
+  static void check_text(const std::string& s, const Location& at) {
+    if (s.find('\0') != std::string::npos) fail(at, "text in a dialog cannot hold a zero character");
+  }
+
+  struct Shape {
+    const char* keyword;
+    uint8_t classByte;
+    uint32_t style;
+  };
+
+  DialogItem control() {
+    static const Shape kShapes[] = {
+        {"DEFPUSHBUTTON", kButton, 0x01 | kWsTabStop},
+        {"PUSHBUTTON", kButton, 0x00 | kWsTabStop},
+        {"LTEXT", kStatic, 0x00 | kWsGroup},
+        {"CTEXT", kStatic, 0x01 | kWsGroup},
+        {"RTEXT", kStatic, 0x02 | kWsGroup},
+        {"ICON", kStatic, 0x03},
+        {"EDITTEXT", kEdit, 0x00 | kWsBorder | kWsTabStop},
+    };
+    const Token& keyword = next();
+    DialogItem item;
+    Location at = keyword.at;
+    if (keyword.is("CONTROL")) {
+      item.text = string_literal("the control's text in quotes");
+      expect(',', " after the text");
+      item.id = word_expr("control identifier");
+      expect(',', " after the identifier");
+      control_class(item);
+      expect(',', " after the class");
+      item.style = dword_expr() | kWsChild | kWsVisible;
+      expect(',', " after the style");
+      place(item);
+      check_text(item.text, at);
+      return item;
+    }
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes) {
+      if (keyword.is(s.keyword)) shape = &s;
+    }
+    if (shape == nullptr) {
+      if (keyword.kind == Token::Kind::Identifier) fail(at, "unknown control statement '" + keyword.text + "'");
+      unexpected(keyword, "a control statement or END");
+    }
+    item.classByte = shape->classByte;
+    item.style = shape->style | kWsChild | kWsVisible;
+    bool isIcon = keyword.is("ICON");
+    if (isIcon) {
+      item.text = icon_reference();
+      expect(',', " after the icon");
+    } else if (!keyword.is("EDITTEXT")) {
+      item.text = string_literal("the control's text in quotes");
+      expect(',', " after the text");
+    }
+    item.id = word_expr("control identifier");
+    expect(',', " after the identifier");
+    item.x = coordinate("x");
+    expect(',', " after x");
+    item.y = coordinate("y");
+    // An icon control may leave out its size: it takes the icon's.
+    if (isIcon && !peek().is(',')) return item;
+    expect(',', " after y");
+    item.cx = coordinate("width");
+    expect(',', " after the width");
+    item.cy = coordinate("height");
+    if (accept(',')) item.style |= dword_expr();
+    check_text(item.text, at);
+    return item;
+  }
+
+  // The icon of an ICON control: a name, or an integer written as "#102".
+  std::string icon_reference() {
+    const Token& t = peek();
+    if (t.kind == Token::Kind::String) {
+      next();
+      return t.text;
+    }
+    Id id = resource_name();
+    return id.isNumber ? "#" + std::to_string(id.number) : id.name;
+  }
+
+  void control_class(DialogItem& item) {
+    static const std::pair<const char*, uint8_t> kClasses[] = {
+        {"BUTTON", kButton},       {"EDIT", kEdit},           {"STATIC", kStatic},
+        {"LISTBOX", kListBox},     {"SCROLLBAR", kScrollBar}, {"COMBOBOX", kComboBox},
+    };
+    const Token& t = next();
+    if (t.kind != Token::Kind::String && t.kind != Token::Kind::Identifier) unexpected(t, "a control class");
+    for (const auto& [name, byte] : kClasses) {
+      Token probe = t;
+      probe.kind = Token::Kind::Identifier;
+      if (probe.is(name)) {
+        item.classByte = byte;
+        return;
+      }
+    }
+    if (t.kind == Token::Kind::Identifier) fail(t.at, "unknown control class '" + t.text + "'");
+    if (t.text.empty() || static_cast<uint8_t>(t.text[0]) >= 0x80) fail(t.at, "unusable class name");
+    item.className = t.text;
+  }
+
+  void place(DialogItem& item) {
+    item.x = coordinate("x");
+    expect(',', " after x");
+    item.y = coordinate("y");
+    expect(',', " after y");
+    item.cx = coordinate("width");
+    expect(',', " after the width");
+    item.cy = coordinate("height");
+  }
+
+  void string_table(const Location& at) {
+    uint16_t flags = memory_flags();
+    expect_begin("string table");
+    while (!is_end(peek())) {
+      if (at_end()) fail(at, "STRINGTABLE without END");
+      Location idAt = peek().at;
+      uint16_t id = word_expr("string identifier");
+      accept(',');
+      std::string text = string_literal("the string in quotes");
+      if (text.size() > 255) fail(idAt, "string " + std::to_string(id) + " is longer than 255 characters");
+      auto [it, inserted] = strings_.try_emplace(id, text, idAt);
+      if (!inserted) {
+        fail(idAt, "string " + std::to_string(id) + " is already defined at " + it->second.second.file + ":" +
+                       std::to_string(it->second.second.line));
+      }
+      stringFlags_.try_emplace(id / 16 + 1, flags);
+    }
+    next();
+  }
+
+  void finish_strings() {
+    std::map<uint16_t, std::array<std::string, 16>> blocks;
+    std::map<uint16_t, Location> where;
+    for (const auto& [id, entry] : strings_) {
+      uint16_t block = static_cast<uint16_t>(id / 16 + 1);
+      blocks[block][id % 16] = entry.first;
+      where.try_emplace(block, entry.second);
+    }
+    for (const auto& [block, strings] : blocks) {
+      add(Id::of(kRtString), Id::of(block), stringFlags_[block], write_string_block(strings), where[block]);
+    }
+  }
+
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  mutable Token end_;
+  const Options& options_;
+  std::vector<std::filesystem::path>* read_;
+  std::vector<Resource> out_;
+  uint16_t nextIconId_ = 1;
+  std::map<uint16_t, std::pair<std::string, Location>> strings_;
+  std::map<uint16_t, uint16_t> stringFlags_;
+};
+
+}  // namespace
+
+std::optional<int32_t> builtin_value(const std::string& name) {
+  for (const Builtin& b : kBuiltins) {
+    if (name == b.name) return b.value;
+  }
+  return std::nullopt;
+}
+
+std::string describe_flags(uint16_t flags) {
+  std::string s = flags & kMoveable ? "MOVEABLE" : "FIXED";
+  s += flags & kPure ? " PURE" : " IMPURE";
+  if (flags & kPreload) s += " PRELOAD";
+  if (flags & kDiscardable) s += " DISCARDABLE";
+  return s;
+}
+
+std::vector<Resource> compile_file(const std::filesystem::path& script, const Options& options,
+                                   std::vector<std::filesystem::path>* read) {
+  Parser parser(preprocess(script, options, read), options, read, script);
+  return parser.run();
+}
+
+}  // namespace rc

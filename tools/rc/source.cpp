@@ -1,0 +1,380 @@
+#include "source.h"
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace rc {
+
+Error::Error(const std::string& file, int line, const std::string& message)
+    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+
+void fail(const Location& at, const std::string& message) { throw Error(at.file, at.line, message); }
+
+bool Token::is(const char* keyword) const {
+  if (kind != Kind::Identifier) return false;
+  size_t i = 0;
+  for (; keyword[i] != '\0'; ++i) {
+    if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != keyword[i]) return false;
+  }
+  return i == text.size();
+}
+
+namespace {
+
+bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// Dots belong to words so that a bare file name (morvelant.ico) is one token.
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+std::string read_text(const std::filesystem::path& path, const Location& from) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(from, "cannot open '" + path.string() + "'");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Replaces comments by blanks, keeping every newline so that line numbers hold.
+std::vector<std::string> strip_comments(const std::string& text, const std::string& fileName) {
+  std::vector<std::string> lines(1);
+  int line = 1;
+  int commentLine = 0;
+  bool inComment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') {
+      lines.emplace_back();
+      ++line;
+      continue;
+    }
+    if (inComment) {
+      if (c == '*' && i + 1 < text.size() && text[i + 1] == '/') {
+        inComment = false;
+        lines.back() += ' ';
+        ++i;
+      }
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      inComment = true;
+      commentLine = line;
+      ++i;
+      continue;
+    }
+    lines.back() += c;
+    if (c == '"') {
+      // Copy the string as it is; the tokenizer reports one that does not end.
+      for (++i; i < text.size() && text[i] != '\n'; ++i) {
+        lines.back() += text[i];
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          lines.back() += text[++i];
+        } else if (text[i] == '"') {
+          break;
+        }
+      }
+      if (i < text.size() && text[i] == '\n') --i;
+    }
+  }
+  if (inComment) throw Error(fileName, commentLine, "comment without an end");
+  return lines;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Tokenizes one line. `pos` starts after whatever the caller has consumed.
+void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<Token>& out) {
+  while (pos < s.size()) {
+    char c = s[pos];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+      ++pos;
+      continue;
+    }
+    Token t;
+    t.at = at;
+    if (is_ident_start(c)) {
+      size_t end = pos;
+      while (end < s.size() && is_ident_char(s[end])) ++end;
+      t.kind = Token::Kind::Identifier;
+      t.text = s.substr(pos, end - pos);
+      if (end < s.size() && s[end] == '"' && t.text == "L") fail(at, "wide strings are not supported");
+      pos = end;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      size_t end = pos;
+      while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])))) ++end;
+      std::string word = s.substr(pos, end - pos);
+      std::string digits = word;
+      while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
+                                 digits.back() == 'u')) {
+        digits.pop_back();
+      }
+      int base = 10;
+      size_t first = 0;
+      if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        first = 2;
+      } else if (digits.size() > 1 && digits[0] == '0') {
+        base = 8;
+        first = 1;
+      }
+      uint64_t value = 0;
+      for (size_t i = first; i < digits.size(); ++i) {
+        int d = hex_digit(digits[i]);
+        if (d < 0 || d >= base) fail(at, "malformed number '" + word + "'");
+        value = value * base + d;
+        if (value > 0xFFFFFFFFull) fail(at, "number '" + word + "' does not fit in 32 bits");
+      }
+      if (digits.size() == first) fail(at, "malformed number '" + word + "'");
+      t.kind = Token::Kind::Number;
+      t.text = word;
+      t.value = static_cast<int64_t>(value);
+      pos = end;
+    } else if (c == '"') {
+      t.kind = Token::Kind::String;
+      ++pos;
+      for (;;) {
+        if (pos >= s.size()) fail(at, "string without a closing quote");
+        char d = s[pos++];
+        if (d == '"') {
+          // Two quotes stand for one inside a string.
+          if (pos < s.size() && s[pos] == '"') {
+            t.text += '"';
+            ++pos;
+            continue;
+          }
+          break;
+        }
+        if (d != '\\') {
+          t.text += d;
+          continue;
+        }
+        if (pos >= s.size()) fail(at, "string without a closing quote");
+        char e = s[pos++];
+        switch (e) {
+          case 'n': t.text += '\n'; break;
+          case 't': t.text += '\t'; break;
+          case 'r': t.text += '\r'; break;
+          case 'a': t.text += '\a'; break;
+          case 'b': t.text += '\b'; break;
+          case 'f': t.text += '\f'; break;
+          case 'v': t.text += '\v'; break;
+          case '\\': t.text += '\\'; break;
+          case '"': t.text += '"'; break;
+          case '\'': t.text += '\''; break;
+          case '?': t.text += '?'; break;
+          case 'x': {
+            int value = 0, count = 0;
+            while (pos < s.size() && count < 2 && hex_digit(s[pos]) >= 0) value = value * 16 + hex_digit(s[pos++]), ++count;
+            if (count == 0) fail(at, "\\x without hexadecimal digits");
+            t.text += static_cast<char>(value);
+            break;
+          }
+          default:
+            if (e >= '0' && e <= '7') {
+              int value = e - '0', count = 1;
+              while (pos < s.size() && count < 3 && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++count;
+              if (value > 0xFF) fail(at, "octal escape out of range");
+              t.text += static_cast<char>(value);
+            } else {
+              fail(at, std::string("unknown escape '\\") + e + "' in string");
+            }
+        }
+      }
+    } else if (std::string(",|&+-~()*/{}!^").find(c) != std::string::npos) {
+      t.kind = Token::Kind::Punct;
+      t.text = std::string(1, c);
+      ++pos;
+    } else {
+      std::ostringstream m;
+      if (std::isprint(static_cast<unsigned char>(c))) {
+        m << "unexpected character '" << c << "'";
+      } else {
+        m << "unexpected byte 0x" << std::hex << (static_cast<unsigned>(c) & 0xFF);
+      }
+      fail(at, m.str());
+    }
+    out.push_back(std::move(t));
+  }
+}
+
+struct Macro {
+  std::vector<Token> body;
+};
+
+class Preprocessor {
+ public:
+  Preprocessor(const Options& options, std::vector<std::filesystem::path>* read)
+      : options_(options), read_(read) {
+    macros_["RC_INVOKED"].body.push_back(Token{Token::Kind::Number, "1", 1, {}});
+  }
+
+  void run(const std::filesystem::path& path, const Location& from, int depth) {
+    if (depth > 32) fail(from, "#include nested too deeply");
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path);
+    if (onceOnly_.count(canonical) != 0) return;
+    std::string text = read_text(path, from);
+    if (read_ != nullptr) read_->push_back(canonical);
+    const std::string fileName = path.string();
+    std::vector<std::string> lines = strip_comments(text, fileName);
+
+    struct Conditional {
+      bool active;         // this branch is taken (and so is every enclosing one)
+      bool parentActive;
+      bool seenElse;
+      Location at;
+    };
+    std::vector<Conditional> conditionals;
+    auto active = [&] { return conditionals.empty() || conditionals.back().active; };
+
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      Location at{fileName, static_cast<int>(n + 1)};
+      size_t first = line.find_first_not_of(" \t\r\f\v");
+      if (first == std::string::npos) continue;
+      if (line[first] != '#') {
+        if (!active()) continue;
+        std::vector<Token> raw;
+        tokenize(line, first, at, raw);
+        for (const Token& t : raw) expand(t, at, out_, 0);
+        continue;
+      }
+      size_t p = line.find_first_not_of(" \t", first + 1);
+      size_t e = p;
+      while (e < line.size() && is_ident_char(line[e])) ++e;
+      std::string directive = p == std::string::npos ? "" : line.substr(p, e - p);
+      std::string rest = e < line.size() ? line.substr(e) : "";
+
+      if (directive == "ifdef" || directive == "ifndef") {
+        std::string name = single_name(rest, at, directive);
+        bool defined = macros_.count(name) != 0;
+        bool taken = active() && (directive == "ifdef" ? defined : !defined);
+        conditionals.push_back({taken, active(), false, at});
+        continue;
+      }
+      if (directive == "else") {
+        if (conditionals.empty()) fail(at, "#else without #if");
+        Conditional& c = conditionals.back();
+        if (c.seenElse) fail(at, "second #else");
+        c.seenElse = true;
+        c.active = c.parentActive && !c.active;
+        continue;
+      }
+      if (directive == "endif") {
+        if (conditionals.empty()) fail(at, "#endif without #if");
+        conditionals.pop_back();
+        continue;
+      }
+      if (!active()) continue;
+
+      if (directive == "include") {
+        size_t q = rest.find_first_not_of(" \t");
+        if (q == std::string::npos || (rest[q] != '"' && rest[q] != '<')) fail(at, "#include expects \"file\" or <file>");
+        char close = rest[q] == '"' ? '"' : '>';
+        size_t end = rest.find(close, q + 1);
+        if (end == std::string::npos) fail(at, "#include file name without an end");
+        std::string name = rest.substr(q + 1, end - q - 1);
+        std::filesystem::path found = close == '"' ? find_file(name, path, options_) : find_in_dirs(name);
+        if (found.empty()) fail(at, "cannot find include file '" + name + "'");
+        run(found, at, depth + 1);
+      } else if (directive == "define") {
+        size_t q = rest.find_first_not_of(" \t");
+        if (q == std::string::npos || !is_ident_start(rest[q])) fail(at, "#define expects a name");
+        size_t end = q;
+        while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_')) ++end;
+        std::string name = rest.substr(q, end - q);
+        if (end < rest.size() && rest[end] == '(') fail(at, "macros with parameters are not supported");
+        Macro m;
+        tokenize(rest, end, at, m.body);
+        macros_[name] = std::move(m);
+      } else if (directive == "undef") {
+        macros_.erase(single_name(rest, at, directive));
+      } else if (directive == "pragma") {
+        std::vector<Token> words;
+        tokenize(rest, 0, at, words);
+        if (words.size() == 1 && words[0].text == "once") onceOnly_.insert(canonical);
+      } else if (directive.empty()) {
+        fail(at, "expected a directive after '#'");
+      } else {
+        fail(at, "unsupported directive #" + directive);
+      }
+    }
+    if (!conditionals.empty()) fail(conditionals.back().at, "#if without #endif");
+  }
+
+  std::vector<Token> take() { return std::move(out_); }
+
+ private:
+  std::string single_name(const std::string& rest, const Location& at, const std::string& directive) {
+    std::vector<Token> words;
+    tokenize(rest, 0, at, words);
+    if (words.size() != 1 || words[0].kind != Token::Kind::Identifier) fail(at, "#" + directive + " expects one name");
+    return words[0].text;
+  }
+
+  std::filesystem::path find_in_dirs(const std::string& name) {
+    for (const auto& dir : options_.includeDirs) {
+      if (std::filesystem::is_regular_file(dir / name)) return dir / name;
+    }
+    return {};
+  }
+
+  // Replaces a defined name by its definition, which may use other names in turn.
+  void expand(const Token& t, const Location& at, std::vector<Token>& out, int depth) {
+    if (t.kind == Token::Kind::Identifier) {
+      auto found = macros_.find(t.text);
+      if (found != macros_.end() && expanding_.count(t.text) == 0) {
+        if (depth > 64) fail(at, "definition of '" + t.text + "' nested too deeply");
+        expanding_.insert(t.text);
+        for (Token b : found->second.body) {
+          b.at = at;
+          expand(b, at, out, depth + 1);
+        }
+        expanding_.erase(t.text);
+        return;
+      }
+    }
+    Token copy = t;
+    copy.at = at;
+    out.push_back(std::move(copy));
+  }
+
+  const Options& options_;
+  std::vector<std::filesystem::path>* read_;
+  std::map<std::string, Macro> macros_;
+  std::set<std::string> expanding_;
+  std::set<std::filesystem::path> onceOnly_;
+  std::vector<Token> out_;
+};
+
+}  // namespace
+
+std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides,
+                                const Options& options) {
+  std::filesystem::path p(name);
+  if (p.is_absolute()) return std::filesystem::is_regular_file(p) ? p : std::filesystem::path();
+  std::filesystem::path local = besides.parent_path() / p;
+  if (std::filesystem::is_regular_file(local)) return local;
+  for (const auto& dir : options.includeDirs) {
+    if (std::filesystem::is_regular_file(dir / p)) return dir / p;
+  }
+  return {};
+}
+
+std::vector<Token> preprocess(const std::filesystem::path& script, const Options& options,
+                              std::vector<std::filesystem::path>* read) {
+  Preprocessor pp(options, read);
+  pp.run(script, Location{script.string(), 0}, 0);
+  return pp.take();
+}
+
+}  // namespace rc
