@@ -6,6 +6,7 @@
 #include "gdi/objects.h"
 #include "gdi/scan.h"
 #include "kernel/trace.h"
+#include "win_user.h"  // FillRect, FrameRect and DrawFocusRect live in USER on the original
 
 namespace gdi {
 

@@ -1,0 +1,158 @@
+// Randomized checks of Polygon: shared edges, and an independent per-pixel reference.
+#include <cmath>
+#include <random>
+
+#include "gdi_fixture.h"
+
+namespace gdi_test {
+namespace {
+
+constexpr COLORREF kFill = RGB(255, 255, 255);
+constexpr COLORREF kLine = RGB(0, 0, 255);
+constexpr COLORREF kNone = Tools::kNone;
+
+PixelSet fill_of(Canvas& c, const std::vector<POINT>& pts) {
+  c.clear(RGB(0, 0, 0));
+  Tools tools(c.dc(), kNone, kFill);
+  Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+  return c.pixels_of(kFill);
+}
+
+int64_t side(POINT a, POINT b, POINT p) {
+  return (int64_t{b.x} - a.x) * (int64_t{p.y} - a.y) - (int64_t{b.y} - a.y) * (int64_t{p.x} - a.x);
+}
+
+TEST(PolygonProperty, TwoTrianglesSharingAnEdgeCoverTheirUnionExactlyOnce) {
+  std::mt19937 rng(20240611);
+  constexpr int kSize = 40;
+  Canvas first(kSize, kSize), second(kSize, kSize), both(kSize, kSize);
+  int checked = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    // Mostly around the bitmap, some far off it.
+    const int spread = trial % 10 == 0 ? 30000 : 30;
+    std::uniform_int_distribution<int> coord(-spread, kSize + spread);
+    auto point = [&] { return POINT{static_cast<int16_t>(coord(rng)), static_cast<int16_t>(coord(rng))}; };
+    POINT p = point(), q = point(), r = point(), s = point();
+    // r and s strictly on opposite sides of the shared edge p-q.
+    if (side(p, q, r) == 0 || side(p, q, s) == 0 || (side(p, q, r) > 0) == (side(p, q, s) > 0)) continue;
+    ++checked;
+    // Two passes, one triangle each, then count per pixel.
+    PixelSet a = fill_of(first, {p, q, r});
+    PixelSet b = fill_of(second, {q, p, s});
+    PixelSet quad = fill_of(both, {p, s, q, r});
+    for (const Pixel& px : a) ASSERT_FALSE(b.count(px)) << "pixel " << px.first << "," << px.second << " painted twice";
+    // No pixel of the union is missed: together they are exactly the quadrilateral's fill.
+    ASSERT_EQ(a | b, quad) << "trial " << trial << picture(a, kSize, kSize) << picture(b, kSize, kSize);
+  }
+  EXPECT_GT(checked, 200);
+}
+
+// ---- An independent reference: every pixel tested on its own ------------------------
+
+// Pixel (x, y) is inside when the crossings at or left of x on its row are odd
+// (alternate) or wind to nonzero (winding). An edge with top a and bottom b
+// counts on rows a.y <= y < b.y, and its crossing ax + ceil((bx-ax)(y-ay)/(by-ay))
+// lies at or left of x exactly when (bx-ax)(y-ay) <= (x-ax)(by-ay).
+struct RefEdge {
+  POINT top, bottom;
+  int dir;
+};
+
+// The edges that count on row y, oriented top to bottom.
+std::vector<RefEdge> reference_row_edges(const std::vector<POINT>& pts, int64_t y) {
+  std::vector<RefEdge> out;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    POINT a = pts[i], b = pts[(i + 1) % pts.size()];
+    int dir = 1;
+    if (a.y > b.y) {
+      std::swap(a, b);
+      dir = -1;
+    }
+    if (a.y <= y && y < b.y) out.push_back({a, b, dir});
+  }
+  return out;
+}
+
+bool reference_inside(const std::vector<RefEdge>& row_edges, int64_t x, int64_t y, bool winding) {
+  int parity = 0, wind = 0;
+  for (const RefEdge& e : row_edges) {
+    const POINT a = e.top, b = e.bottom;
+    if ((int64_t{b.x} - a.x) * (y - a.y) <= (x - a.x) * (int64_t{b.y} - a.y)) {
+      parity ^= 1;
+      wind += e.dir;
+    }
+  }
+  return winding ? wind != 0 : parity != 0;
+}
+
+// The line rule by direct search: the minor coordinate nearest to k*dv/L, a tie to the smaller.
+void reference_line(POINT a, POINT b, int w, int h, std::vector<char>& out) {
+  const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+  const int64_t L = std::max(std::llabs(dx), std::llabs(dy));
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  for (int64_t k = 0; k < L; ++k) {
+    const int64_t along = x_major ? a.x + k * (dx < 0 ? -1 : 1) : a.y + k * (dy < 0 ? -1 : 1);
+    const int64_t num = k * (x_major ? dy : dx);  // offset = num / L
+    int64_t best = 0;
+    bool found = false;
+    for (int64_t m = num / L - 1; m <= num / L + 1; ++m) {
+      // |num/L - m| compared as |num - m*L|; on a tie keep the smaller m.
+      if (!found || std::llabs(num - m * L) < std::llabs(num - best * L)) best = m, found = true;
+    }
+    const int64_t px = x_major ? along : a.x + best;
+    const int64_t py = x_major ? a.y + best : along;
+    if (px >= 0 && px < w && py >= 0 && py < h) out[static_cast<size_t>(py * w + px)] = 2;
+  }
+}
+
+TEST(PolygonProperty, MatchesAnIndependentPerPixelReference) {
+  std::mt19937 rng(777);
+  constexpr int kW = 48, kH = 36;
+  Canvas c(kW, kH);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 2500; ++trial) {
+    // Saver-like: up to 39 vertices on a circle or a figure-eight, angular step 6.28 / cos(n).
+    const int n = 2 + static_cast<int>(unit(rng) * 38);
+    const double cx = -15 + unit(rng) * (kW + 30), cy = -15 + unit(rng) * (kH + 30);
+    const double radius = 2 + unit(rng) * 45;
+    const double step = 6.28 / std::cos(static_cast<double>(n));
+    const bool eight = unit(rng) < 0.5;
+    std::vector<POINT> pts;
+    for (int i = 0; i < n; ++i) {
+      const double t = i * step;
+      const double px = cx + radius * std::sin(t);
+      const double py = cy + radius * (eight ? std::sin(t) * std::cos(t) : std::cos(t));
+      pts.push_back({static_cast<int16_t>(std::lround(px)), static_cast<int16_t>(std::lround(py))});
+    }
+    const bool winding = trial % 4 == 3;
+    const bool outline = trial % 2 == 1;
+
+    c.clear(RGB(0, 0, 0));
+    {
+      Tools tools(c.dc(), outline ? kLine : kNone, kFill);
+      SetPolyFillMode(c.dc(), winding ? WINDING : ALTERNATE);
+      Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+      SetPolyFillMode(c.dc(), ALTERNATE);
+    }
+    // Reference picture: 0 background, 1 fill, 2 outline (drawn after the fill).
+    std::vector<char> ref(kW * kH, 0);
+    for (int y = 0; y < kH; ++y) {
+      const std::vector<RefEdge> row_edges = reference_row_edges(pts, y);
+      for (int x = 0; x < kW; ++x)
+        if (reference_inside(row_edges, x, y, winding)) ref[y * kW + x] = 1;
+    }
+    if (outline)
+      for (size_t i = 0; i < pts.size(); ++i) reference_line(pts[i], pts[(i + 1) % pts.size()], kW, kH, ref);
+
+    const std::vector<COLORREF> got = c.snapshot();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const COLORREF want = ref[y * kW + x] == 2 ? kLine : ref[y * kW + x] == 1 ? kFill : RGB(0, 0, 0);
+        ASSERT_EQ(got[y * kW + x], want)
+            << "trial " << trial << " n " << n << " winding " << winding << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace gdi_test

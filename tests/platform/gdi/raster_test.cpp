@@ -1,0 +1,61 @@
+// The raster layer on its own: stores stay inside what they are given.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "gdi/raster/raster.h"
+
+namespace {
+
+TEST(Raster, RectsAndSpansTouchOnlyTheirPixelsWithAStride) {
+  std::vector<uint32_t> mem(6 * 4, 7);
+  raster::Target t{mem.data(), 6, 5, 4};  // the sixth column is outside the target
+  raster::fill_rect(t, 1, 1, 4, 3, 0x00ABCDEF);
+  raster::fill_span(t, 3, 0, 5, 0x00000001);
+  raster::xor_rect(t, 3, 0, 5, 2, 0x00FFFFFF);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint32_t want = 7;
+      if (x >= 1 && x < 4 && y >= 1 && y < 3) want = 0x00ABCDEF;
+      if (y == 3 && x < 5) want = 1;
+      if (x >= 3 && x < 5 && y < 2) want ^= 0x00FFFFFF;
+      EXPECT_EQ(mem[y * 6 + x], want) << x << "," << y;
+    }
+}
+
+TEST(Raster, BlendAndKeyedSpans) {
+  std::vector<uint32_t> mem(4, 0x00000000);
+  raster::Target t{mem.data(), 4, 4, 1};
+  const uint8_t coverage[] = {0, 255, 128, 64};
+  // 0 keeps, 255 stores, in between mixes rounded per channel.
+  raster::blend_span(t, 0, 0, 4, coverage, 0x00FF8040);
+  EXPECT_EQ(mem[0], 0u);
+  EXPECT_EQ(mem[1], 0x00FF8040u);
+  EXPECT_EQ(mem[2], 0x00804020u);
+  EXPECT_EQ(mem[3], 0x00402010u);
+  const uint32_t argb[] = {0x00FFFFFF, 0xFF123456, 0x01ABCDEF, 0x00000000};
+  raster::put_keyed_span(t, 0, 0, 4, argb);
+  EXPECT_EQ(mem[0], 0u);
+  EXPECT_EQ(mem[1], 0x00123456u);
+  EXPECT_EQ(mem[2], 0x00ABCDEFu);
+}
+
+TEST(Raster, CopyRectWithinOneTargetReadsTheSourceFirst) {
+  for (int dx : {-2, 0, 2})
+    for (int dy : {-2, 0, 2}) {
+      std::vector<uint32_t> mem(8 * 8);
+      std::iota(mem.begin(), mem.end(), 0u);
+      const std::vector<uint32_t> before = mem;
+      raster::Target t{mem.data(), 8, 8, 8};
+      raster::copy_rect(t, 2 + dx, 2 + dy, t, 2, 2, 4, 4);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const int sx = x - dx, sy = y - dy;
+          const bool copied = x >= 2 + dx && x < 6 + dx && y >= 2 + dy && y < 6 + dy;
+          EXPECT_EQ(mem[y * 8 + x], copied ? before[sy * 8 + sx] : before[y * 8 + x]) << dx << "," << dy;
+        }
+    }
+}
+
+}  // namespace
