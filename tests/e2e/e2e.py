@@ -465,16 +465,25 @@ def processes_running(path):
     return found
 
 
+def case_probe_xscreensaver(s):
+    run_by_xscreensaver(s, s.probe)
+
+
 def case_saver_xscreensaver(s):
+    run_by_xscreensaver(s, s.saver)
+
+
+def run_by_xscreensaver(s, program):
+    """A real daemon, as an unprivileged user with a home of its own, runs `program` as its hack."""
     daemon = need("xscreensaver")
     command = need("xscreensaver-command")
     setpriv = need("setpriv")
-    check(os.access(s.saver, os.X_OK), f"{s.saver} is not built")
+    check(os.access(program, os.X_OK), f"{program} is not built")
     home = os.path.join(s.temp, "home")
     os.makedirs(home)
     # The daemon runs hacks from its own PATH; a copy keeps the build tree's permissions out of it.
     hack = os.path.join(home, "morvelant")
-    shutil.copy(s.saver, hack)
+    shutil.copy(program, hack)
     os.chmod(hack, 0o755)
     with open(os.path.join(home, ".xscreensaver"), "w") as f:
         f.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\nunfade: False\n"
@@ -491,6 +500,7 @@ def case_saver_xscreensaver(s):
     s.start(as_nobody([daemon, "--no-splash"]), "xscreensaver")
     check(wait_until(lambda: s.run(as_nobody([command, "-time"])).returncode == 0, 15, 0.2),
           "the XScreenSaver daemon did not come up")
+    check(s.non_black() == 0, "the screen is not black before the daemon blanks it")
     result = s.run(as_nobody([command, "-activate"]))
     check(result.returncode == 0, f"xscreensaver-command -activate failed: {result.stderr}")
     check(wait_until(lambda: processes_running(hack), 10), "the daemon did not start the hack")
@@ -502,8 +512,10 @@ def case_saver_xscreensaver(s):
     check(lit > 0.01, f"the screen went dark while the hack ran ({lit:.4f})")
     result = s.run(as_nobody([command, "-deactivate"]))
     check(result.returncode == 0, f"xscreensaver-command -deactivate failed: {result.stderr}")
+    asked = time.monotonic()
     check(wait_until(lambda: not processes_running(hack), 1.0, 0.02),
           "the hack was still there a second after -deactivate")
+    print(f"the hack was gone {1000 * (time.monotonic() - asked):.0f} ms after -deactivate")
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in sorted(globals().items())
