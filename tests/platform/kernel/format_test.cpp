@@ -87,7 +87,7 @@ TEST(Wsprintf, OutputIsCappedAt1024) {
   EXPECT_EQ(std::string(buffer.data(), 3), "abs");
 }
 
-TEST(Strings, NullSafe) {
+TEST(LStrings, NullSafe) {
   EXPECT_EQ(lstrlen(nullptr), 0);
   EXPECT_EQ(lstrlen("control.ini"), 11);
   EXPECT_EQ(lstrcmpi("Control.INI", "control.ini"), 0);

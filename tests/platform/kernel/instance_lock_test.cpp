@@ -17,14 +17,14 @@ using kernel_test::TempDir;
 
 namespace {
 
-class Lock : public ::testing::Test {
+class InstanceLockTest : public ::testing::Test {
  protected:
-  Lock() : env_("XDG_RUNTIME_DIR", temp_.path().c_str()) {}
+  InstanceLockTest() : env_("XDG_RUNTIME_DIR", temp_.path().c_str()) {}
   TempDir temp_;
   ScopedEnv env_;
 };
 
-TEST_F(Lock, OneHolderPerTarget) {
+TEST_F(InstanceLockTest, OneHolderPerTarget) {
   auto first = std::make_unique<InstanceLock>(":0");
   EXPECT_EQ(first->state(), InstanceLock::State::Held);
   {
@@ -39,7 +39,7 @@ TEST_F(Lock, OneHolderPerTarget) {
   EXPECT_EQ(third.state(), InstanceLock::State::Held);
 }
 
-TEST_F(Lock, FileName) {
+TEST_F(InstanceLockTest, FileName) {
   std::string uid = std::to_string(getuid());
   EXPECT_EQ(InstanceLock::path_for(":0.0/x y"), temp_.path().string() + "/morvelant-" + uid + "-_0.0_x_y.lock");
   for (const char* runtime : {static_cast<const char*>(nullptr), "", "relative"}) {
@@ -48,7 +48,7 @@ TEST_F(Lock, FileName) {
   }
 }
 
-TEST_F(Lock, LiveHolderInAnotherProcessBlocksACrashedOneDoesNot) {
+TEST_F(InstanceLockTest, LiveHolderInAnotherProcessBlocksACrashedOneDoesNot) {
   int ready[2], release[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(release), 0);
@@ -83,7 +83,7 @@ TEST_F(Lock, LiveHolderInAnotherProcessBlocksACrashedOneDoesNot) {
   close(ready[0]);
 }
 
-TEST_F(Lock, UnavailableIsNotBusy) {
+TEST_F(InstanceLockTest, UnavailableIsNotBusy) {
   // A lock file that is a link is refused: no holder can be told, so the state says so.
   std::string path = InstanceLock::path_for("linked");
   ASSERT_EQ(symlink((temp_.path() / "target").c_str(), path.c_str()), 0);
@@ -91,7 +91,7 @@ TEST_F(Lock, UnavailableIsNotBusy) {
   EXPECT_EQ(lock.state(), InstanceLock::State::Unavailable);
 }
 
-TEST(Instance, Handles) {
+TEST(InstanceHandles, ModuleAndPrevious) {
   HINSTANCE module = kernel::module_instance();
   EXPECT_NE(module, nullptr);
   EXPECT_EQ(kernel::module_instance(), module);

@@ -21,9 +21,9 @@ using kernel_test::TempDir;
 
 namespace {
 
-class Profile : public ::testing::Test {
+class ProfileFile : public ::testing::Test {
  protected:
-  Profile() : config_(temp_.path() / "config"), env_("XDG_CONFIG_HOME", config_.c_str()) {}
+  ProfileFile() : config_(temp_.path() / "config"), env_("XDG_CONFIG_HOME", config_.c_str()) {}
 
   std::filesystem::path folder() const { return config_ / "morvelant"; }
   std::filesystem::path ini() const { return folder() / "control.ini"; }
@@ -64,7 +64,7 @@ struct Case {
   bool ok = true;      // Write's result
 };
 
-TEST_F(Profile, Semantics) {
+TEST_F(ProfileFile, Semantics) {
   const std::string layout = "; settings\n[Other]\nx=1\n\n[Morvelant]\nDelay=10\nKeep = me \n\n[Last]\ny=2\n";
   const Case cases[] = {
       // Lookups.
@@ -138,7 +138,7 @@ TEST_F(Profile, Semantics) {
   }
 }
 
-TEST_F(Profile, ReadsCutToTheBuffer) {
+TEST_F(ProfileFile, ReadsCutToTheBuffer) {
   put("[M]\nk=control.ini\na=1\nbb=2\n");
   EXPECT_EQ(read_string("M", "k", "", 5), "cont");
   EXPECT_EQ(read_string("M", "absent", "default", 4), "def");
@@ -153,7 +153,7 @@ TEST_F(Profile, ReadsCutToTheBuffer) {
   EXPECT_EQ(GetPrivateProfileString("M", "k", "", &one, 0, "control.ini"), 0);
 }
 
-TEST_F(Profile, ReplacesTheFileAtomically) {
+TEST_F(ProfileFile, ReplacesTheFileAtomically) {
   put("[Morvelant]\nDelay=10\n");
   ASSERT_EQ(chmod(ini().c_str(), 0640), 0);
   struct stat before, after;
@@ -175,7 +175,7 @@ TEST_F(Profile, ReplacesTheFileAtomically) {
   EXPECT_EQ(slurp(real), "[Morvelant]\nDelay=30\n");
 }
 
-TEST_F(Profile, WindowsDirectoryFollowsXdg) {
+TEST_F(ProfileFile, WindowsDirectoryFollowsXdg) {
   // XDG_CONFIG_HOME, folders created on the first write only, private to the user.
   ScopedEnv nested("XDG_CONFIG_HOME", (temp_.path() / "a" / "b").c_str());
   char dir[512];
@@ -199,7 +199,7 @@ TEST_F(Profile, WindowsDirectoryFollowsXdg) {
   }
 }
 
-TEST_F(Profile, FileNames) {
+TEST_F(ProfileFile, FileNames) {
   // A name with a slash is a path as given.
   std::string path = (temp_.path() / "elsewhere.ini").string();
   ASSERT_TRUE(WritePrivateProfileString("M", "k", "5", path.c_str()));
@@ -215,7 +215,7 @@ TEST_F(Profile, FileNames) {
   EXPECT_FALSE(std::filesystem::exists(config_));
 }
 
-TEST_F(Profile, BadInput) {
+TEST_F(ProfileFile, BadInput) {
   // Binary noise, NULs and lone CRs included, around a good section.
   std::string noise;
   for (int i = 0; i < 65536; ++i) noise += static_cast<char>((i * 7919) >> 3);
@@ -246,7 +246,7 @@ TEST_F(Profile, BadInput) {
   EXPECT_FALSE(WritePrivateProfileString("M", "k", "1", "control.ini"));
 }
 
-TEST_F(Profile, HundredMegabyteFile) {
+TEST_F(ProfileFile, HundredMegabyteFile) {
   // 100 MB of long junk lines with the section at the very end.
   std::string line(1023, 'j');
   line += '\n';
@@ -266,7 +266,7 @@ TEST_F(Profile, HundredMegabyteFile) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
 }
 
-TEST_F(Profile, OutOfReach) {
+TEST_F(ProfileFile, OutOfReach) {
   kernel_test::WithoutPrivileges ordinary_user;
   if (!ordinary_user.active()) GTEST_SKIP() << "cannot give up root's file privileges here";
   const std::string kept = "[Morvelant]\nDelay=250\n";

@@ -87,7 +87,7 @@ TEST(LoadString, CutsAndTerminates) {
   EXPECT_EQ(buffer[0], '\0');
 }
 
-TEST(Resources, FindLoadLockFree) {
+TEST(ResourceHandles, FindLoadLockFree) {
   HRSRC dialog = FindResource(nullptr, MAKEINTRESOURCE(2003), RT_DIALOG);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(FindResource(kernel::module_instance(), "#2003", "#5"), dialog);
