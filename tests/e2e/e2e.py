@@ -252,6 +252,15 @@ def case_probe_input(s):
     check(s.cursor() == "visible", "the cursor stayed hidden after the probe ended")
 
 
+def case_probe_cursor_first(s):
+    # The saver hides the cursor inside CreateWindow, maybe before the host window exists.
+    probe = s.start([s.probe, "--no-cursor-first"])
+    probe.wait_line("shown")
+    probe.wait_line("MouseMove")
+    check(s.cursor() == "hidden", "the cursor shows when it was hidden before the window was made")
+    expect_status_zero(probe, terminate(probe), "SIGTERM")
+
+
 def case_probe_signals(s):
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         probe = s.start([s.probe])

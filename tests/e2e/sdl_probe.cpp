@@ -2,7 +2,10 @@
 // covers the screen (or opens a framed window), paints a block more every 50 ms,
 // prints every event it gets as one line, and ends on Terminate.
 //
-//   sdl_probe [--framed X Y W H] [--no-cursor] [hack arguments...]
+//   sdl_probe [--framed X Y W H] [--no-cursor | --no-cursor-first] [hack arguments...]
+//
+// --no-cursor-first hides the cursor before the window exists, as the saver's
+// WM_CREATE may.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   host::Options options;
   bool framed = false;
   bool hide_cursor = false;
+  bool hide_cursor_first = false;
   host::Rect client;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--framed") == 0 && i + 4 < argc) {
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
       i += 4;
     } else if (std::strcmp(argv[i], "--no-cursor") == 0) {
       hide_cursor = true;
+    } else if (std::strcmp(argv[i], "--no-cursor-first") == 0) {
+      hide_cursor_first = true;
     } else {
       options.args.push_back(argv[i]);
     }
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     desc.outer = {-1, -1, screen.w + 1, screen.h + 1};
     desc.client = {0, 0, screen.w, screen.h};
   }
+  if (hide_cursor_first) host->set_cursor_visible(false);
   host::WindowId window = host->create_window(desc);
   if (hide_cursor) host->set_cursor_visible(false);
   host->show_window(window, true);
