@@ -1,6 +1,7 @@
 // Profile files: lookup rules, edits that keep every other byte, atomic
 // replacement, the Windows directory, and files that are hostile or out of reach.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,11 @@ TEST_F(ProfileFile, WindowsDirectoryFollowsXdg) {
     length = GetWindowsDirectory(dir, sizeof dir);
     EXPECT_EQ(std::string(dir, length), (temp_.path() / ".config/morvelant").string());
   }
+  // No HOME either: the password database's home folder.
+  ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv no_home("HOME", nullptr);
+  length = GetWindowsDirectory(dir, sizeof dir);
+  EXPECT_EQ(std::string(dir, length), std::string(getpwuid(getuid())->pw_dir) + "/.config/morvelant");
 }
 
 TEST_F(ProfileFile, FileNames) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "kernel/task.h"
 #include "temp_config.h"
@@ -68,6 +69,19 @@ TEST_F(TaskStart, SecondStartGetsThePreviousInstance) {
   EXPECT_NE(calls[0].previous, nullptr);
   EXPECT_TRUE(kernel::is_instance(calls[0].previous));
   EXPECT_NE(calls[0].previous, calls[0].instance);
+}
+
+TEST(KernelClock, IsTheHostsWrappingTickCount) {
+  auto virtual_clock = std::make_unique<host::HeadlessHost>(64, 48);
+  host::HeadlessHost* clock = virtual_clock.get();
+  clock->set_start_ticks(0xFFFFFFF0u);
+  std::unique_ptr<host::Host> previous = host::uninstall();
+  host::install(std::move(virtual_clock));
+  EXPECT_EQ(GetCurrentTime(), 0xFFFFFFF0u);
+  clock->advance(0x20);
+  EXPECT_EQ(GetCurrentTime(), 0x10u);
+  EXPECT_EQ(GetTickCount(), 0x10u);
+  host::install(std::move(previous));
 }
 
 struct ProbeRun {
