@@ -31,7 +31,7 @@ class Output {
   size_t length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -41,18 +41,18 @@ struct Spec {
 };
 
 // `body` (digits or text) with its `prefix` (sign, "0x"), padded to the width.
-void emit(Output& out, const Spec& spec, const char* prefix, const char* body, size_t length) {
+void emit(Output& out, const Conversion& conv, const char* prefix, const char* body, size_t length) {
   size_t prefix_length = std::strlen(prefix);
   size_t total = prefix_length + length;
-  size_t fill = spec.width > total ? spec.width - total : 0;
-  if (!spec.left && !spec.zero) out.pad(' ', fill);
+  size_t fill = conv.width > total ? conv.width - total : 0;
+  if (!conv.left && !conv.zero) out.pad(' ', fill);
   out.put(prefix, prefix_length);
-  if (!spec.left && spec.zero) out.pad('0', fill);
+  if (!conv.left && conv.zero) out.pad('0', fill);
   out.put(body, length);
-  if (spec.left) out.pad(' ', fill);
+  if (conv.left) out.pad(' ', fill);
 }
 
-void emit_number(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void emit_number(Output& out, const Conversion& conv, uint32_t magnitude, bool negative, unsigned base, bool upper) {
   char digits[40];
   size_t count = 0;
   const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -60,10 +60,10 @@ void emit_number(Output& out, const Spec& spec, uint32_t magnitude, bool negativ
     digits[sizeof digits - 1 - count++] = alphabet[magnitude % base];
     magnitude /= base;
   } while (magnitude != 0);
-  size_t precision = spec.has_precision && spec.precision < 32 ? spec.precision : 0;
+  size_t precision = conv.has_precision && conv.precision < 32 ? conv.precision : 0;
   while (count < precision) digits[sizeof digits - 1 - count++] = '0';
-  const char* prefix = negative ? "-" : spec.alternate && base == 16 ? (upper ? "0X" : "0x") : "";
-  emit(out, spec, prefix, digits + sizeof digits - count, count);
+  const char* prefix = negative ? "-" : conv.alternate && base == 16 ? (upper ? "0X" : "0x") : "";
+  emit(out, conv, prefix, digits + sizeof digits - count, count);
 }
 
 size_t parse_number(const char*& p) {
@@ -90,22 +90,22 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       if (*p == '-')
-        spec.left = true;
+        conv.left = true;
       else if (*p == '0')
-        spec.zero = true;
+        conv.zero = true;
       else if (*p == '#')
-        spec.alternate = true;
+        conv.alternate = true;
       else
         break;
     }
-    spec.width = parse_number(p);
+    conv.width = parse_number(p);
     if (*p == '.') {
       ++p;
-      spec.has_precision = true;
-      spec.precision = parse_number(p);
+      conv.has_precision = true;
+      conv.precision = parse_number(p);
     }
     bool wide = false;
     if (*p == 'l' || *p == 'L') {
@@ -120,7 +120,7 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
         int value = va_arg(args, int);
         int32_t number = wide ? static_cast<int32_t>(value) : static_cast<int16_t>(value);
         uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-        emit_number(out, spec, magnitude, number < 0, 10, false);
+        emit_number(out, conv, magnitude, number < 0, 10, false);
         break;
       }
       case 'u':
@@ -128,19 +128,19 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
       case 'X': {
         unsigned value = va_arg(args, unsigned);
         uint32_t number = wide ? static_cast<uint32_t>(value) : static_cast<uint16_t>(value);
-        emit_number(out, spec, number, false, *p == 'u' ? 10 : 16, *p == 'X');
+        emit_number(out, conv, number, false, *p == 'u' ? 10 : 16, *p == 'X');
         break;
       }
       case 'c': {
         char c = static_cast<char>(va_arg(args, int));
-        emit(out, spec, "", &c, 1);
+        emit(out, conv, "", &c, 1);
         break;
       }
       case 's': {
         const char* text = va_arg(args, const char*);
         if (text == nullptr) text = "(null)";
-        size_t length = spec.has_precision ? strnlen(text, spec.precision) : std::strlen(text);
-        emit(out, spec, "", text, length);
+        size_t length = conv.has_precision ? strnlen(text, conv.precision) : std::strlen(text);
+        emit(out, conv, "", text, length);
         break;
       }
       case '\0':
