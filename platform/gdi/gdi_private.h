@@ -125,6 +125,12 @@ template <class F>
 void clip_span(const DC& dc, int64_t y, int64_t x0, int64_t x1, F&& f) {
   if (x0 >= x1 || y < dc.clip_bounds.top || y >= dc.clip_bounds.bottom) return;
   const auto& boxes = dc.clip_boxes;
+  if (boxes.size() == 1) {
+    int64_t a = std::max<int64_t>(x0, boxes[0].left);
+    int64_t b = std::min<int64_t>(x1, boxes[0].right);
+    if (a < b) f(static_cast<int>(a), static_cast<int>(b));
+    return;
+  }
   auto it = std::partition_point(boxes.begin(), boxes.end(), [y](const Box& b) { return b.bottom <= y; });
   for (; it != boxes.end() && it->top <= y; ++it) {
     int64_t a = std::max<int64_t>(x0, it->left);

@@ -73,23 +73,30 @@ void polygon_spans(const Point* points, size_t count, FillMode mode, int64_t row
   if (y_begin >= y_end) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top_y < b.top_y; });
 
+  // The active edges stay sorted by their crossing: from one row to the next the
+  // order changes only where edges cross, so an insertion sort is nearly free.
   std::vector<Edge*> active;
   std::vector<Crossing> crossings;
   size_t next = 0;
   for (int64_t y = y_begin; y < y_end; ++y) {
+    std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
     // The top end of an edge counts, the bottom end does not.
     for (; next < edges.size() && edges[next].top_y <= y; ++next) {
       if (edges[next].bottom_y <= y) continue;
       edges[next].start(y);
       active.push_back(&edges[next]);
     }
-    std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
+    for (size_t i = 1; i < active.size(); ++i) {
+      Edge* e = active[i];
+      size_t j = i;
+      for (; j > 0 && active[j - 1]->x > e->x; --j) active[j] = active[j - 1];
+      active[j] = e;
+    }
     crossings.clear();
     for (Edge* e : active) {
       crossings.push_back({e->x, e->winding});
       e->advance();
     }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     if (mode == FillMode::Alternate) {
       for (size_t i = 0; i + 1 < crossings.size(); i += 2)
         if (crossings[i].x < crossings[i + 1].x) sink.span(y, crossings[i].x, crossings[i + 1].x);
