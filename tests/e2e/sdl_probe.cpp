@@ -2,10 +2,11 @@
 // covers the screen (or opens a framed window), paints a block more every 50 ms,
 // prints every event it gets as one line, and ends on Terminate.
 //
-//   sdl_probe [--framed X Y W H] [--no-cursor | --no-cursor-first] [hack arguments...]
+//   sdl_probe [--framed X Y W H] [--no-cursor | --no-cursor-first] [--idle] [hack arguments...]
 //
 // --no-cursor-first hides the cursor before the window exists, as the saver's
-// WM_CREATE may.
+// WM_CREATE may. --idle draws nothing and waits a millisecond at a time, as the
+// platform's PeekMessage does on an empty queue.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   bool framed = false;
   bool hide_cursor = false;
   bool hide_cursor_first = false;
+  bool idle = false;
   host::Rect client;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--framed") == 0 && i + 4 < argc) {
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
       i += 4;
     } else if (std::strcmp(argv[i], "--no-cursor") == 0) {
       hide_cursor = true;
+    } else if (std::strcmp(argv[i], "--idle") == 0) {
+      idle = true;
     } else if (std::strcmp(argv[i], "--no-cursor-first") == 0) {
       hide_cursor_first = true;
     } else {
@@ -93,6 +97,10 @@ int main(int argc, char** argv) {
         std::printf("ended\n");
         return 0;
       }
+    }
+    if (idle) {
+      host->wait(1);
+      continue;
     }
     uint32_t now = host->ticks();
     if (int32_t(now - next_block) >= 0) {

@@ -39,6 +39,9 @@ namespace {
 // The longest a wait sleeps before it looks for a signal again: SIGTERM under
 // XScreenSaver must end the saver within 100 ms.
 constexpr uint32_t kSignalPollMs = 20;
+// SDL hands on some X events (focus changes) only some time after they came, from
+// a later pump: however quiet the connection, pump at least this often.
+constexpr uint64_t kPumpEveryMs = 50;
 
 struct SdlWindow {
   WindowId id = 0;
@@ -120,6 +123,8 @@ class SdlHost final : public Host {
   Rect first_display_;
   SDL_Window* foreign_ = nullptr;  // XScreenSaver's window, until a Popup takes it
   bool foreign_taken_ = false;
+  void* x11_display_ = nullptr;  // SDL's X connection, known once a window exists
+  uint64_t last_pump_ = 0;
   unsigned signals_seen_ = 0;
   bool terminating_ = false;
   WindowId next_id_ = 1;
@@ -175,6 +180,7 @@ bool SdlHost::open() {
     }
     // From here on, a window that has gone away means XScreenSaver has ended us.
     if (on_x11) sdl_x11_install_error_handlers(SdlXErrors::EndQuietly);
+    x11_display_ = sdl_x11_display(foreign_);
     SDL_GetWindowSize(foreign_, &screen_width_, &screen_height_);
     first_display_ = {0, 0, screen_width_, screen_height_};
     display_count_ = 1;
@@ -214,6 +220,7 @@ SdlHost::~SdlHost() {
       SDL_DestroyWindow(window.window);
     }
     if (foreign_ != nullptr && !foreign_taken_) SDL_DestroyWindow(foreign_);
+    x11_display_ = nullptr;
     windows_.clear();
     sdl_x11_restore_error_handlers();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -300,6 +307,7 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
     window.origin_y = client.y;
   }
   if (!acquire_surface(window)) fail_window("a window surface");
+  if (x11_display_ == nullptr) x11_display_ = sdl_x11_display(window.window);
   window.id = next_id_++;
   if (next_id_ == 0) next_id_ = 1;
   windows_.push_back(std::move(window));
@@ -467,6 +475,14 @@ bool SdlHost::poll_event(Event& event) {
     event.type = EventType::Terminate;
     return true;
   }
+  // A full SDL pump reads the connection several times over; an idle PeekMessage
+  // asks for events twice a millisecond.
+  uint64_t now = SDL_GetTicks64();
+  if (x11_display_ != nullptr && now - last_pump_ < kPumpEveryMs && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+      !sdl_x11_has_input(x11_display_)) {
+    return false;
+  }
+  last_pump_ = now;
   SDL_Event sdl_event;
   while (SDL_PollEvent(&sdl_event)) {
     if (translate(sdl_event, event)) return true;
@@ -482,6 +498,18 @@ void SdlHost::wait(uint32_t timeout_ms) {
     if (timeout_ms != kWaitForever && waited >= timeout_ms) return;
     uint64_t left = timeout_ms == kWaitForever ? kSignalPollMs : timeout_ms - waited;
     int slice = int(std::min<uint64_t>(left, kSignalPollMs));
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (x11_display_ != nullptr) {
+      if (SDL_GetTicks64() - last_pump_ >= kPumpEveryMs) {
+        last_pump_ = SDL_GetTicks64();
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+      }
+      // Straight on the X connection: SDL's own wait pumps its events every time,
+      // which at a wait a millisecond (an idle PeekMessage) costs a few percent of a core.
+      if (sdl_x11_wait(x11_display_, slice)) return;
+      continue;
+    }
     if (SDL_WaitEventTimeout(nullptr, slice) == 1) return;
   }
 }

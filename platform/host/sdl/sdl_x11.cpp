@@ -2,7 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 
@@ -64,6 +68,30 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window) {
   XSetErrorHandler(previous);
   XCloseDisplay(display);
   return exists;
+}
+
+void* sdl_x11_display(void* sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdl_window), &info) || info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  return info.info.x11.display;
+}
+
+bool sdl_x11_wait(void* opaque, int timeout_ms) {
+  Display* display = static_cast<Display*>(opaque);
+  if (XQLength(display) > 0) return true;
+  // No XFlush: SDL sends its requests itself, and a flush reads the connection too.
+  pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+  return poll(&fd, 1, timeout_ms) != 0;  // ready, or interrupted by a signal
+}
+
+bool sdl_x11_has_input(void* opaque) {
+  Display* display = static_cast<Display*>(opaque);
+  if (XQLength(display) > 0) return true;
+  pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
 }
 
 void sdl_x11_install_error_handlers(SdlXErrors mode) {

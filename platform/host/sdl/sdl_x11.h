@@ -12,6 +12,15 @@ bool sdl_x11_root_window(const char* display_name, unsigned long& window);
 // Whether `window` exists on the display (a hack may be handed a stale id).
 bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 
+// The X connection under an SDL window, or null when SDL is not on X11.
+void* sdl_x11_display(void* sdl_window);
+// Waits until the X connection has something to read, `timeout_ms` pass or a signal
+// comes; returns at once when Xlib already holds events.
+// False when the time ran out with nothing to do.
+bool sdl_x11_wait(void* display, int timeout_ms);
+// Whether the X connection holds or has events to read, without waiting.
+bool sdl_x11_has_input(void* display);
+
 enum class SdlXErrors {
   Report,        // our own windows: print one line, carry on
   EndQuietly,    // XScreenSaver's window: when it has gone, so do we, with status 0
