@@ -1,1 +1,70 @@
-// (being written)
+#include "host/headless/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+// libpng reports errors by longjmp; nothing with a destructor may live between
+// the setjmp and the calls that can fail, so the row buffer is made beforehand.
+bool write_rows(FILE* file, const uint32_t* pixels, int width, int height, int stride, std::vector<png_byte>& row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* src = pixels + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      row[3 * x + 0] = static_cast<png_byte>(src[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(src[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_png_xrgb32(const std::string& path, const uint32_t* pixels, int width, int height, int stride) {
+  if (!pixels || width <= 0 || height <= 0 || stride < width) {
+    std::fprintf(stderr, "morvelant: cannot write %s: the image is empty.\n", path.c_str());
+    return false;
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::fprintf(stderr, "morvelant: cannot write %s: %s.\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  bool ok = write_rows(file, pixels, width, height, stride, row);
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "morvelant: cannot write %s: the PNG encoder failed.\n", path.c_str());
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+}  // namespace host
