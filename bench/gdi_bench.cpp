@@ -51,7 +51,9 @@ BENCHMARK(BM_PolygonStar)->Arg(200)->Arg(350)->Arg(500)->Unit(benchmark::kMicros
 void BM_BitBlt(benchmark::State& state) {
   Screen from, to;
   const auto w = static_cast<int16_t>(state.range(0)), h = static_cast<int16_t>(state.range(1));
-  for (auto _ : state) benchmark::DoNotOptimize(BitBlt(to.dc, 100 % (kWidth - w + 1), 50 % (kHeight - h + 1), w, h, from.dc, 0, 0, SRCCOPY));
+  // The smaller block goes to an inner position, as a repaint of a figure's rectangle would.
+  const int16_t x = w < kWidth ? 100 : 0, y = h < kHeight ? 50 : 0;
+  for (auto _ : state) benchmark::DoNotOptimize(BitBlt(to.dc, x, y, w, h, from.dc, x, y, SRCCOPY));
   state.SetBytesProcessed(state.iterations() * w * h * 4);
 }
 BENCHMARK(BM_BitBlt)->Args({400, 400})->Args({kWidth, kHeight})->Unit(benchmark::kMicrosecond);

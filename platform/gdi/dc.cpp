@@ -240,7 +240,7 @@ int16_t SetBkMode(HDC hdc, int16_t mode) {
   return previous;
 }
 
-// ---- Regions (GDI.64, 65, 47, 77) -------------------------------------------------------------------
+// ---- Regions (GDI.64, 65, 47, 134) -------------------------------------------------------------------
 // A rectangle given right-to-left or bottom-to-top is put in order.
 HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   Box box{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
