@@ -1,5 +1,4 @@
-// run_task: the kernel's half of the program start-up. In its own file so that
-// only programs that start a task need a WinMain.
+// run_task: the kernel's half of the program start-up.
 #include <vector>
 
 #include "host/host.h"
@@ -9,7 +8,7 @@
 
 namespace kernel {
 
-int run_task(const std::string& command_line) {
+int run_task(const std::string& command_line, TaskEntry entry) {
   HINSTANCE instance = module_instance();
   InstanceLock lock(host::current().target());
   // A lock we cannot take for another reason than a live holder says nothing
@@ -17,7 +16,7 @@ int run_task(const std::string& command_line) {
   HINSTANCE previous = lock.state() == InstanceLock::State::Busy ? previous_instance() : nullptr;
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
-  return WinMain(instance, previous, line.data(), SW_SHOWNORMAL);
+  return entry(instance, previous, line.data(), SW_SHOWNORMAL);
 }
 
 }  // namespace kernel

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "win_kernel.h"
 #include "win_types.h"
 
 namespace kernel {
@@ -49,9 +50,14 @@ class InstanceLock {
   State state_ = State::Unavailable;
 };
 
-// Takes the lock for host::current().target(), calls WinMain once with the
+using TaskEntry = int16_t (*)(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int16_t nCmdShow);
+
+// Takes the lock for host::current().target(), calls `entry` once with the
 // module's instance, the previous instance or null, `command_line` unchanged and
-// SW_SHOWNORMAL, releases the lock and returns WinMain's result.
-int run_task(const std::string& command_line);
+// SW_SHOWNORMAL, releases the lock and returns the entry's result.
+// The default is evaluated where run_task is called, so the caller's object,
+// not the kernel library, needs the program's WinMain: a static link then finds
+// it whatever the order of the libraries.
+int run_task(const std::string& command_line, TaskEntry entry = WinMain);
 
 }  // namespace kernel
