@@ -1,6 +1,7 @@
 // The module's instance handles and the single-instance lock.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,30 +60,43 @@ std::string InstanceLock::path_for(const std::string& target) {
 }
 
 InstanceLock::InstanceLock(const std::string& target) : path_(path_for(target)) {
-  // O_NOFOLLOW: in /tmp a planted link must not make us create or lock someone else's file.
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    warn("kernel", "instance lock %s: %s", path_.c_str(), std::strerror(errno));
-    return;
+  // A holder unlinks the file when it lets go, so a lock taken on a file that
+  // is no longer (or no longer the same file) at the path counts for nothing:
+  // open and lock again.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // O_NOFOLLOW: in /tmp a planted link must not make us create or lock someone else's file.
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      warn("kernel", "instance lock %s: %s", path_.c_str(), std::strerror(errno));
+      return;
+    }
+    int result;
+    do {
+      result = flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
+      if (state_ == State::Unavailable) warn("kernel", "instance lock %s: %s", path_.c_str(), std::strerror(errno));
+      close(fd);
+      return;
+    }
+    struct stat locked, named;
+    if (fstat(fd, &locked) == 0 && stat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      fd_ = fd;
+      state_ = State::Held;
+      return;
+    }
+    close(fd);
   }
-  int result;
-  do {
-    result = flock(fd_, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) {
-    state_ = State::Held;
-    return;
-  }
-  state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
-  if (state_ == State::Unavailable) warn("kernel", "instance lock %s: %s", path_.c_str(), std::strerror(errno));
-  close(fd_);
-  fd_ = -1;
+  warn("kernel", "instance lock %s keeps changing under us", path_.c_str());
 }
 
 InstanceLock::~InstanceLock() {
-  // The file stays: unlinking it would let a third start lock a new file while
-  // a second still holds the old one.
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Unlinked while still locked, so no one can lock this file again and believe it current.
+  unlink(path_.c_str());
+  close(fd_);
 }
 
 }  // namespace kernel

@@ -35,6 +35,7 @@ TEST_F(InstanceLockTest, OneHolderPerTarget) {
     EXPECT_EQ(other.state(), InstanceLock::State::Held);
   }
   first.reset();
+  EXPECT_FALSE(std::filesystem::exists(InstanceLock::path_for(":0"))) << "a clean exit leaves no lock file";
   InstanceLock third(":0");
   EXPECT_EQ(third.state(), InstanceLock::State::Held);
 }
