@@ -1,0 +1,267 @@
+// ConfigDlgProc through DialogBox with template 2003 on the headless host, with
+// a temporary profile folder: what the field shows, what OK saves, what the
+// other ways out leave alone, the focus and the tab order.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configdlg.h"
+#include "delay.h"
+#include "host/headless/headless_host.h"
+#include "host/host.h"
+#include "module.h"
+#include "resource.h"
+#include "user/counts.h"
+#include "user/user_private.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Way { Ok, Enter, Cancel, Escape, Close };
+
+struct Case {
+  const char* name;
+  std::optional<std::string> stored;  // the Delay text in the file before, none: no file
+  std::optional<std::string> typed;   // replaces the field's text (tabbed into, so selected); none: untouched
+  Way way;
+  int16_t result;
+  std::optional<std::string> saved;  // Delay text after; none: the file is byte for byte as before
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ConfigDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "morvelant-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config_ = old;
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    auto h = std::make_unique<host::HeadlessHost>(640, 480);
+    host_ = h.get();
+    host::install(std::move(h));
+    host_->set_end_time(60000);  // a script that goes wrong ends at 60 virtual seconds
+  }
+  void TearDown() override {
+    user::reset_for_tests();
+    host::uninstall();
+    if (old_config_) setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path ini() const { return fs::path(dir_) / "morvelant" / "control.ini"; }
+  void store(const std::string& delay) {
+    fs::create_directories(ini().parent_path());
+    std::ofstream(ini(), std::ios::binary) << "[Desktop]\r\nPattern=(None)\r\n\r\n[Morvelant]\r\nDelay=" << delay
+                                           << "\r\nOther=kept\r\n";
+  }
+  std::optional<std::string> file_bytes() const {
+    std::ifstream in(ini(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string stored_delay() const {
+    char text[64] = {};
+    GetPrivateProfileString("Morvelant", "Delay", "(none)", text, sizeof text, "control.ini");
+    return text;
+  }
+
+  // ---- Script ----
+  void at(uint64_t ms, std::function<void()> action) { host_->schedule_action(ms, std::move(action)); }
+  void key(uint64_t ms, uint16_t vk) {
+    host::Event e;
+    e.type = host::EventType::KeyDown;
+    e.vk = vk;
+    host_->schedule(ms, e);
+    e.type = host::EventType::KeyUp;
+    host_->schedule(ms + 5, e);
+  }
+  uint64_t type(uint64_t ms, const std::string& text) {
+    for (char c : text) {
+      uint16_t vk = static_cast<uint16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      if (c == '-') vk = 0xBD;  // the minus key
+      key(ms, vk);
+      ms += 20;
+    }
+    return ms;
+  }
+  void click(uint64_t ms, int id) {
+    at(ms, [this, ms, id] {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog(), static_cast<int16_t>(id)), &r);
+      host::Event e;
+      e.x = (r.left + r.right) / 2;
+      e.y = (r.top + r.bottom) / 2;
+      e.type = host::EventType::MouseMove;
+      host_->schedule(ms + 5, e);
+      e.type = host::EventType::ButtonDown;
+      host_->schedule(ms + 10, e);
+      e.type = host::EventType::ButtonUp;
+      host_->schedule(ms + 20, e);
+    });
+  }
+  void close(uint64_t ms) {
+    at(ms, [this, ms] {
+      host::Event e;
+      e.type = host::EventType::CloseRequested;
+      user::Window* w = user::window(dialog());
+      e.window = w ? w->host_window : 0;
+      host_->schedule(ms + 5, e);
+    });
+  }
+
+  static HWND dialog() { return GetActiveWindow(); }
+  static int focused_id() {
+    HWND f = GetFocus();
+    return f ? GetDlgCtrlID(f) : 0;
+  }
+  static std::string field() {
+    char text[64] = {};
+    GetDlgItemText(dialog(), IDC_DELAY, text, sizeof text);
+    return text;
+  }
+
+  int16_t run() { return DialogBox(g_hInstance, MAKEINTRESOURCE(IDD_CONFIG), nullptr, ConfigDlgProc); }
+
+  std::string dir_;
+  std::optional<std::string> old_config_;
+  host::HeadlessHost* host_ = nullptr;
+};
+
+class ConfigDialogCases : public ConfigDialog, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ConfigDialogCases, SavesWhatOkConfirmsAndNothingElse) {
+  const Case& c = GetParam();
+  if (c.stored) store(*c.stored);
+  std::optional<std::string> before = file_bytes();
+  uint64_t t = 100;
+  if (c.typed) {
+    key(t, VK_TAB);
+    key(t + 30, VK_TAB);
+    t += 60;
+    if (c.typed->empty()) {
+      key(t, VK_BACK);
+      t += 30;
+    } else {
+      t = type(t, *c.typed);
+    }
+  }
+  t += 50;
+  switch (c.way) {
+    case Way::Ok: click(t, IDOK); break;
+    case Way::Enter: key(t, VK_RETURN); break;
+    case Way::Cancel: click(t, IDCANCEL); break;
+    case Way::Escape: key(t, VK_ESCAPE); break;
+    case Way::Close: close(t); break;
+  }
+  EXPECT_EQ(run(), c.result);
+  if (c.saved) {
+    EXPECT_EQ(stored_delay(), *c.saved);
+    std::optional<std::string> after = file_bytes();
+    ASSERT_TRUE(after);
+    if (before) {
+      EXPECT_NE(after->find("Other=kept"), std::string::npos) << "the other keys stay";
+    }
+  } else {
+    EXPECT_EQ(file_bytes(), before) << "nothing is written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigDialogCases,
+    ::testing::Values(
+        Case{"Type250", std::nullopt, "250", Way::Ok, 1, "250"},
+        Case{"Type1500", std::nullopt, "1500", Way::Ok, 1, "1500"},
+        Case{"Type1501IsLimited", std::nullopt, "1501", Way::Ok, 1, "1500"},
+        Case{"Type65535IsLimited", "0", "65535", Way::Ok, 1, "1500"},
+        Case{"EmptySavesZero", "700", "", Way::Ok, 1, "0"},
+        Case{"LettersSaveZero", "700", "abc", Way::Ok, 1, "0"},
+        Case{"MinusSignSavesZero", "700", "-5", Way::Ok, 1, "0"},
+        Case{"Type65536SavesZero", "700", "65536", Way::Ok, 1, "0"},
+        Case{"OkUnchangedAfter3000Saves1500", "3000", std::nullopt, Way::Ok, 1, "1500"},
+        Case{"EnterInTheFieldWorksAsOk", std::nullopt, "250", Way::Enter, 1, "250"},
+        Case{"EnterAtOpenIsOk", "42", std::nullopt, Way::Enter, 1, "42"},
+        Case{"CancelAfterEditing", "3000", "250", Way::Cancel, 0, std::nullopt},
+        Case{"EscapeAfterEditing", "3000", "250", Way::Escape, 0, std::nullopt},
+        Case{"CloseAfterEditing", "3000", "250", Way::Close, 0, std::nullopt},
+        Case{"CancelWithoutAFile", std::nullopt, "250", Way::Cancel, 0, std::nullopt}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST_F(ConfigDialog, ShowsTheStoredDelayFreshlyRead) {
+  std::string shown_without_file, shown_with_3000, caption;
+  at(100, [&] {
+    shown_without_file = field();
+    char text[32] = {};
+    GetWindowText(dialog(), text, sizeof text);
+    caption = text;
+  });
+  key(150, VK_ESCAPE);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(shown_without_file, "0");
+  EXPECT_EQ(caption, "Morvelant");
+
+  // Written by another program after the first dialog: the next one reads it anew.
+  store("3000");
+  at(host_->elapsed_ms() + 100, [&] { shown_with_3000 = field(); });
+  key(host_->elapsed_ms() + 150, VK_ESCAPE);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(shown_with_3000, "3000");
+}
+
+TEST_F(ConfigDialog, FocusOpensOnOkAndTabGoesToCancelTheFieldAndBack) {
+  std::vector<int> seen;
+  at(100, [&] { seen.push_back(focused_id()); });
+  for (uint64_t t : {150, 200, 250}) {
+    key(t, VK_TAB);
+    at(t + 30, [&] { seen.push_back(focused_id()); });
+  }
+  key(350, VK_ESCAPE);
+  run();
+  EXPECT_EQ(seen, (std::vector<int>{IDOK, IDCANCEL, IDC_DELAY, IDOK}));
+}
+
+// The dialog as it shows: the icon's red, the caption's blue bar, text in each
+// static, the field's text. MORVELANT_DIALOG_PNG=file keeps a picture of it.
+TEST_F(ConfigDialog, LooksComplete) {
+  store("250");
+  std::vector<std::string> problems;
+  at(200, [&] {
+    RECT window{}, client{};
+    GetWindowRect(dialog(), &window);
+    GetClientRect(dialog(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(dialog(), &origin);
+    int red = 0, dark = 0;
+    for (int y = origin.y; y < origin.y + client.bottom; ++y)
+      for (int x = origin.x; x < origin.x + client.right; ++x) {
+        uint32_t p = host_->pixel(x, y);
+        red += p == 0xFF0000;
+        dark += p == 0x000000;
+      }
+    if (red < 50) problems.push_back("the icon's red star is missing");
+    if (dark < 800) problems.push_back("too little text and frames: " + std::to_string(dark) + " black pixels");
+    if (host_->pixel((window.left + window.right) / 2, window.top + 2) == host::HeadlessHost::kDesktopColor)
+      problems.push_back("no frame at the top");
+    if (const char* path = std::getenv("MORVELANT_DIALOG_PNG")) host_->write_png(path);
+  });
+  key(300, VK_ESCAPE);
+  run();
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+}  // namespace
