@@ -211,11 +211,11 @@ bool create_controls(Dialog& d, const DialogTemplate& t) {
   for (const ItemTemplate& it : t.items) {
     const bool icon = it.class_name == "STATIC" && (it.style & 0x0F) == SS_ICON;
     std::string text = it.text.is_ordinal ? "" : it.text.text;
-    HWND c = CreateWindow(it.class_name.c_str(), icon ? "" : text.c_str(), (it.style | WS_CHILD),
-                          static_cast<int16_t>(mul_div(it.x, d.base_x, 4)), static_cast<int16_t>(mul_div(it.y, d.base_y, 8)),
-                          static_cast<int16_t>(mul_div(it.cx, d.base_x, 4)),
-                          static_cast<int16_t>(mul_div(it.cy, d.base_y, 8)), d.hwnd,
-                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)), d.instance, nullptr);
+    auto x = [&](int v) { return static_cast<int16_t>(mul_div(v, d.base_x, 4)); };
+    auto y = [&](int v) { return static_cast<int16_t>(mul_div(v, d.base_y, 8)); };
+    HWND c = CreateWindow(it.class_name.c_str(), icon ? "" : text.c_str(), it.style | WS_CHILD, x(it.x), y(it.y),
+                          x(it.cx), y(it.cy), d.hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
+                          d.instance, nullptr);
     if (!c) {
       kernel::warn("user", "DialogBox: control %u of class %s could not be made", it.id, it.class_name.c_str());
       return false;

@@ -129,8 +129,9 @@ TEST_F(DialogTest, TheFocusedPushButtonLooksDefault) {
   key(300, VK_ESCAPE);
   run();
   // Cancel focused: it takes the thick frame; the edit field focused: OK has it again.
-  EXPECT_EQ(looks, (std::vector<std::pair<long, long>>{
-                       {BS_PUSHBUTTON, BS_DEFPUSHBUTTON}, {BS_DEFPUSHBUTTON, BS_PUSHBUTTON}, {BS_DEFPUSHBUTTON, BS_PUSHBUTTON}}));
+  const std::vector<std::pair<long, long>> expected = {
+      {BS_PUSHBUTTON, BS_DEFPUSHBUTTON}, {BS_DEFPUSHBUTTON, BS_PUSHBUTTON}, {BS_DEFPUSHBUTTON, BS_PUSHBUTTON}};
+  EXPECT_EQ(looks, expected);
 }
 
 TEST_F(DialogTest, PlacesWindowAndControlsInDialogUnits) {
@@ -169,6 +170,66 @@ TEST_F(DialogTest, PlacesWindowAndControlsInDialogUnits) {
 TEST_F(DialogTest, AMissingTemplateGivesMinusOneAndLeavesNothing) {
   EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(4999), nullptr, recording_proc), -1);
   EXPECT_EQ(user::live_counts().windows, 0u);
+}
+
+TEST_F(DialogTest, BrokenTemplatesAndDeadHandlesFailQuietly) {
+  // Cut short, and naming a class nobody registered: no dialog, nothing left behind.
+  std::vector<uint8_t> whole = dialog_template(kDialogStyle, 0, 0, 50, 50, "x", {{0x80, 1, kChild, 0, 0, 9, 9, "b"}});
+  register_resource(RT_DIALOG, 3002, std::vector<uint8_t>(whole.begin(), whole.end() - 3));
+  std::vector<uint8_t> unknown = dialog_template(kDialogStyle, 0, 0, 50, 50, "x", {});
+  unknown[4] = 1;  // one control, of class "NOSUCH"
+  for (uint8_t b : {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0x50}) unknown.push_back(b);
+  for (char c : std::string("NOSUCH")) unknown.push_back(static_cast<uint8_t>(c));
+  for (uint8_t b : {0, 0, 0}) unknown.push_back(b);
+  register_resource(RT_DIALOG, 3003, unknown);
+  EXPECT_EQ(run(3002), -1);
+  EXPECT_EQ(run(3003), -1);
+  EXPECT_EQ(user::live_counts().windows, 0u);
+
+  HWND dead = reinterpret_cast<HWND>(uintptr_t{0x1234});
+  EndDialog(dead, 1);
+  EXPECT_EQ(GetDlgItem(dead, 1), nullptr);
+  EXPECT_EQ(GetDlgItem(nullptr, 1), nullptr);
+  EXPECT_EQ(SendDlgItemMessage(dead, 1, WM_GETTEXTLENGTH, 0, 0), 0);
+  BOOL translated = TRUE;
+  EXPECT_EQ(GetDlgItemInt(dead, 1, &translated, FALSE), 0u);
+  EXPECT_FALSE(translated);
+  char text[8] = "junk";
+  EXPECT_EQ(GetDlgItemText(dead, 1, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(GetNextDlgTabItem(dead, nullptr, FALSE), nullptr);
+  RECT r{1, 2, 3, 4};
+  MapDialogRect(dead, &r);
+  EXPECT_EQ(r.right, 3);
+  EXPECT_EQ(GetDlgCtrlID(dead), 0);
+}
+
+// The caret blinks on its timer, by inverting the pixels it covers.
+TEST_F(DialogTest, TheCaretBlinksByInverting) {
+  record_.on_init = [](HWND dialog) { SetDlgItemText(dialog, kEditId, "12"); };
+  key(100, VK_TAB);
+  key(150, VK_TAB);
+  key(200, VK_END);
+  struct Sample {
+    bool on;
+    uint32_t pixel;
+  };
+  std::vector<Sample> samples;
+  auto sample = [&] {
+    user::CaretState c = user::caret_state();
+    POINT p{static_cast<int16_t>(c.x), static_cast<int16_t>(c.y + c.height / 2)};
+    ClientToScreen(c.owner, &p);
+    samples.push_back({c.on_screen, host_->pixel(p.x, p.y)});
+  };
+  for (uint64_t t = 300; t < 300 + 4 * user::kCaretBlinkMs; t += user::kCaretBlinkMs) at(t, sample);
+  key(300 + 4 * user::kCaretBlinkMs, VK_ESCAPE);
+  run();
+  ASSERT_EQ(samples.size(), 4u);
+  for (size_t i = 1; i < samples.size(); ++i) {
+    EXPECT_NE(samples[i].on, samples[i - 1].on) << "sample " << i;
+    // White field under an inverted caret is black, and back.
+    EXPECT_EQ(samples[i].pixel, samples[i].on ? 0x000000u : 0xFFFFFFu) << "sample " << i;
+  }
 }
 
 TEST_F(DialogTest, EverythingMadeIsGoneAfterwards) {
