@@ -1,0 +1,498 @@
+// Input: host events become queued messages in the order they happened. Focus
+// and activation: SetFocus (USER.22), GetFocus (USER.23), SetActiveWindow
+// (USER.59), GetActiveWindow (USER.60). Capture: SetCapture (USER.18),
+// ReleaseCapture (USER.19), GetCapture (USER.236). GetKeyState (USER.106).
+// Cursor: ShowCursor (USER.71), LoadCursor (USER.173), SetCursor (USER.69).
+//
+// Two key states: the one the host's events give, which shapes each message as
+// it is queued (the previous-state bit, Alt for WM_SYSKEYDOWN, MK_ flags), and
+// the one GetKeyState reports, which moves as the messages are removed, so a
+// program reading it sees the state of the message it is handling.
+#include <cstdlib>
+
+#include "kernel/trace.h"
+#include "user/user_private.h"
+
+namespace user {
+
+namespace {
+
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickDistance = 2;  // a 4-pixel box around the first press
+
+struct Input {
+  uint8_t keys[256] = {};   // 0x80 down, 0x01 toggled, as the removed messages tell
+  uint8_t async[256] = {};  // as the host's events tell
+  bool pointer_known = false;
+  int px = 0;
+  int py = 0;
+  bool click_valid = false;
+  HWND click_hwnd = nullptr;
+  UINT click_message = 0;
+  uint32_t click_time = 0;
+  int click_x = 0;
+  int click_y = 0;
+  HWND lost_focus = nullptr;  // where the focus was when the host took it away
+};
+
+Input& input() {
+  static Input in;
+  return in;
+}
+
+struct CursorObject {
+  WORD id = 0;
+};
+
+kernel::HandleTable<CursorObject>& cursors() {
+  static kernel::HandleTable<CursorObject> table(kernel::HandleKind::Cursor);
+  return table;
+}
+
+// Left and right modifier keys come as the one key the original knows.
+uint8_t normal_vk(uint16_t vk) {
+  switch (vk) {
+    case 0xA0:
+    case 0xA1:
+      return VK_SHIFT;
+    case 0xA2:
+    case 0xA3:
+      return VK_CONTROL;
+    case 0xA4:
+    case 0xA5:
+      return VK_MENU;
+  }
+  return static_cast<uint8_t>(vk);
+}
+
+bool down(const uint8_t* keys, int vk) { return keys[vk] & 0x80; }
+
+WPARAM mouse_flags() {
+  const uint8_t* a = input().async;
+  WPARAM f = 0;
+  if (down(a, VK_LBUTTON)) f |= MK_LBUTTON;
+  if (down(a, VK_RBUTTON)) f |= MK_RBUTTON;
+  if (down(a, VK_MBUTTON)) f |= MK_MBUTTON;
+  if (down(a, VK_SHIFT)) f |= MK_SHIFT;
+  if (down(a, VK_CONTROL)) f |= MK_CONTROL;
+  return f;
+}
+
+// The capture window, else the window under the pointer if the pointer is in
+// its client area and its top-level window takes input.
+HWND mouse_target(int x, int y) {
+  State& s = state();
+  if (window(s.capture)) return s.capture;
+  HWND h = WindowFromPoint({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  Window* w = window(h);
+  if (!w || w->destroying || !is_enabled(*top_level_of(*w))) return nullptr;
+  gdi::Box c = client_screen(*w);
+  if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return nullptr;
+  return h;
+}
+
+LPARAM client_point(HWND hwnd, int x, int y) {
+  gdi::Box c = client_screen(*window(hwnd));
+  return MAKELPARAM(static_cast<int16_t>(x - c.left), static_cast<int16_t>(y - c.top));
+}
+
+void key_event(const host::Event& e, bool pressed) {
+  Input& in = input();
+  State& s = state();
+  uint8_t vk = normal_vk(e.vk);
+  bool was_down = down(in.async, vk);
+  if (pressed)
+    in.async[vk] |= 0x80;
+  else
+    in.async[vk] &= ~0x80;
+  bool alt = vk == VK_MENU || down(in.async, VK_MENU);
+  bool ctrl = down(in.async, VK_CONTROL);
+  bool sys = (alt && !ctrl) || vk == VK_F10;
+  HWND target = window(s.focus) ? s.focus : nullptr;
+  if (!target) {
+    // With no focus the active window gets the keys, as system keys.
+    target = window(s.active) ? s.active : nullptr;
+    sys = true;
+  }
+  if (!target) return;
+  uint32_t lp = 1u | (static_cast<uint32_t>(e.scancode & 0xFF) << 16);
+  if (alt && !ctrl) lp |= 1u << 29;
+  if (!pressed || was_down || e.repeat) lp |= 1u << 30;
+  if (!pressed) lp |= 1u << 31;
+  UINT message = pressed ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  post(target, message, vk, static_cast<LPARAM>(lp));
+}
+
+void mouse_move(const host::Event& e) {
+  Input& in = input();
+  // A report of the place the pointer already is moves nothing.
+  if (in.pointer_known && e.x == in.px && e.y == in.py) return;
+  in.pointer_known = true;
+  in.px = e.x;
+  in.py = e.y;
+  if (HWND target = mouse_target(e.x, e.y)) post(target, WM_MOUSEMOVE, mouse_flags(), client_point(target, e.x, e.y));
+}
+
+void button_event(const host::Event& e, bool pressed) {
+  Input& in = input();
+  in.pointer_known = true;
+  in.px = e.x;
+  in.py = e.y;
+  UINT base = WM_LBUTTONDOWN;
+  uint8_t vk = VK_LBUTTON;
+  if (e.button == host::MouseButton::Right) {
+    base = WM_RBUTTONDOWN;
+    vk = VK_RBUTTON;
+  } else if (e.button == host::MouseButton::Middle) {
+    base = WM_MBUTTONDOWN;
+    vk = VK_MBUTTON;
+  }
+  if (pressed)
+    in.async[vk] |= 0x80;
+  else
+    in.async[vk] &= ~0x80;
+  HWND target = mouse_target(e.x, e.y);
+  if (!target) return;
+  if (!pressed) {
+    post(target, base + 1, mouse_flags(), client_point(target, e.x, e.y));
+    return;
+  }
+  // A second press soon and close by on a CS_DBLCLKS window is a double click; the first press stays a press.
+  uint32_t now = current_host().ticks();
+  Window* w = window(target);
+  bool dbl = w->cls && (w->cls->wc.style & CS_DBLCLKS) && in.click_valid && in.click_hwnd == target &&
+             in.click_message == base && now - in.click_time <= kDoubleClickMs &&
+             std::abs(e.x - in.click_x) <= kDoubleClickDistance && std::abs(e.y - in.click_y) <= kDoubleClickDistance;
+  if (dbl) {
+    in.click_valid = false;
+  } else {
+    in.click_valid = true;
+    in.click_hwnd = target;
+    in.click_message = base;
+    in.click_time = now;
+    in.click_x = e.x;
+    in.click_y = e.y;
+  }
+  post(target, dbl ? base + 2 : base, mouse_flags(), client_point(target, e.x, e.y));
+}
+
+Window* top_level_for_host(host::WindowId id) {
+  for (HWND t : top_levels())
+    if (Window* w = window(t); w && w->host_window == id) return w;
+  return window(state().active);
+}
+
+void handle(const host::Event& e) {
+  State& s = state();
+  switch (e.type) {
+    case host::EventType::KeyDown:
+    case host::EventType::KeyUp:
+      key_event(e, e.type == host::EventType::KeyDown);
+      break;
+    case host::EventType::MouseMove:
+      mouse_move(e);
+      break;
+    case host::EventType::ButtonDown:
+    case host::EventType::ButtonUp:
+      button_event(e, e.type == host::EventType::ButtonDown);
+      break;
+    case host::EventType::FocusLost:
+      if (HWND old = window(s.focus) ? s.focus : nullptr) {
+        input().lost_focus = old;
+        s.focus = nullptr;
+        post(old, WM_KILLFOCUS, 0, 0);
+      }
+      break;
+    case host::EventType::FocusGained: {
+      HWND want = window(input().lost_focus) ? input().lost_focus : s.active;
+      input().lost_focus = nullptr;
+      if (!window(s.focus) && window(want)) SetFocus(want);
+      break;
+    }
+    case host::EventType::CloseRequested:
+      if (Window* w = top_level_for_host(e.window)) post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case host::EventType::Terminate: {
+      bool any = false;
+      for (HWND t : top_levels())
+        if (Window* w = window(t); w && !w->destroying) any = post(t, WM_CLOSE, 0, 0) || any;
+      // Nothing to close: the task ends all the same.
+      if (!any) PostQuitMessage(0);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void pump_host_events() {
+  host::Event e;
+  while (current_host().poll_event(e)) handle(e);
+}
+
+void on_input_removed(const MSG& msg) {
+  uint8_t* keys = input().keys;
+  auto press = [&](int vk) {
+    if (!(keys[vk] & 0x80)) keys[vk] ^= 0x01;
+    keys[vk] |= 0x80;
+  };
+  auto release = [&](int vk) { keys[vk] &= ~0x80; };
+  bool click = false;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      press(msg.wParam & 0xFF);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      release(msg.wParam & 0xFF);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      press(VK_LBUTTON);
+      click = true;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      press(VK_RBUTTON);
+      click = true;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      press(VK_MBUTTON);
+      click = true;
+      break;
+    case WM_LBUTTONUP:
+      release(VK_LBUTTON);
+      break;
+    case WM_RBUTTONUP:
+      release(VK_RBUTTON);
+      break;
+    case WM_MBUTTONUP:
+      release(VK_MBUTTON);
+      break;
+  }
+  // A click in an inactive top-level window activates it.
+  if (click)
+    if (Window* w = window(msg.hwnd); w && !w->destroying) {
+      Window* top = top_level_of(*w);
+      if (!top->desktop && top->handle != state().active && is_enabled(*top)) activate(top->handle, kWaClickActive);
+    }
+}
+
+void release_window(Window& w) {
+  State& s = state();
+  Input& in = input();
+  HWND h = w.handle;
+  if (is_within(s.capture, h)) s.capture = nullptr;
+  if (is_within(in.lost_focus, h)) in.lost_focus = nullptr;
+  if (in.click_hwnd && is_within(in.click_hwnd, h)) in.click_valid = false;
+  if (is_within(s.focus, h)) {
+    HWND old = s.focus;
+    s.focus = nullptr;
+    send(old, WM_KILLFOCUS, 0, 0);
+  }
+  if (s.active == h) {
+    s.active = nullptr;
+    auto eligible = [&](Window* o) {
+      return o && o != &w && !o->destroying && is_top_level(*o) && (o->style & WS_VISIBLE) && is_enabled(*o);
+    };
+    Window* next = window(w.owner);
+    if (!eligible(next)) {
+      next = nullptr;
+      for (HWND t : top_levels())
+        if (eligible(window(t))) {
+          next = window(t);
+          break;
+        }
+    }
+    if (next) activate(next->handle, kWaActive);
+  }
+}
+
+void activate(HWND hwnd, WPARAM how) {
+  State& s = state();
+  Window* w = window(hwnd);
+  if (!w || !is_top_level(*w) || w->destroying) return;
+  HWND old = window(s.active) ? s.active : nullptr;
+  if (old == hwnd) return;
+  s.active = hwnd;
+  raise(*w);
+  if (Window* o = window(old); o && !o->destroying) {
+    send(old, WM_NCACTIVATE, FALSE, 0);
+    send(old, WM_ACTIVATE, kWaInactive, MAKELPARAM(word_from_hwnd(hwnd), 0));
+  }
+  if (s.active != hwnd || !window(hwnd)) return;
+  send(hwnd, WM_NCACTIVATE, TRUE, 0);
+  if (s.active != hwnd || !window(hwnd)) return;
+  send(hwnd, WM_ACTIVATE, how, MAKELPARAM(old ? word_from_hwnd(old) : 0, 0));
+}
+
+void synthesize_mouse_move(HWND shown) {
+  Input& in = input();
+  if (!in.pointer_known) return;
+  HWND target = mouse_target(in.px, in.py);
+  if (target && is_within(target, shown)) post(target, WM_MOUSEMOVE, mouse_flags(), client_point(target, in.px, in.py));
+}
+
+POINT cursor_position() {
+  const Input& in = input();
+  return {static_cast<int16_t>(in.px), static_cast<int16_t>(in.py)};
+}
+
+char character_for_key(UINT vk) {
+  const uint8_t* keys = input().keys;
+  bool shift = down(keys, VK_SHIFT);
+  bool caps = keys[VK_CAPITAL] & 0x01;
+  bool ctrl = down(keys, VK_CONTROL);
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return static_cast<char>(vk - 'A' + 1);
+    return static_cast<char>(shift != caps ? vk : vk + ('a' - 'A'));
+  }
+  switch (vk) {
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return ctrl ? 0 : '\t';
+    case VK_RETURN:
+      return ctrl ? '\n' : '\r';
+    case VK_ESCAPE:
+      return 27;
+    case VK_SPACE:
+      return ' ';
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
+  if (vk >= 0x60 && vk <= 0x69) return static_cast<char>('0' + (vk - 0x60));  // the keypad, Num Lock on
+  struct Pair {
+    UINT vk;
+    char plain, shifted;
+  };
+  static constexpr Pair kPunctuation[] = {
+      {0x6A, '*', '*'}, {0x6B, '+', '+'},  {0x6D, '-', '-'}, {0x6E, '.', '.'}, {0x6F, '/', '/'},
+      {0xBA, ';', ':'}, {0xBB, '=', '+'},  {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'},
+      {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'},
+      {0xDE, '\'', '"'},
+  };
+  for (const Pair& p : kPunctuation)
+    if (p.vk == vk) return shift ? p.shifted : p.plain;
+  return 0;
+}
+
+void reset_input() { input() = Input{}; }
+
+}  // namespace user
+
+using namespace user;
+
+// ---- Focus and activation -----------------------------------------------------------------
+MORVELANT_API HWND SetFocus(HWND hwnd) {
+  State& s = state();
+  HWND before = window(s.focus) ? s.focus : nullptr;
+  if (!hwnd) {
+    if (before) {
+      s.focus = nullptr;
+      send(before, WM_KILLFOCUS, 0, 0);
+    }
+    return before;
+  }
+  Window* w = window_checked(hwnd, "SetFocus");
+  if (!w || w->destroying || w->desktop) return nullptr;
+  if (hwnd == before) return before;
+  // A window of another top-level window activates that one first.
+  Window* top = top_level_of(*w);
+  if (top->handle != s.active) {
+    activate(top->handle, kWaActive);
+    if (!window(hwnd) || s.focus == hwnd) return before;
+  }
+  HWND old = window(s.focus) ? s.focus : nullptr;
+  s.focus = hwnd;
+  if (old) send(old, WM_KILLFOCUS, word_from_hwnd(hwnd), 0);
+  if (s.focus == hwnd && window(hwnd)) send(hwnd, WM_SETFOCUS, old ? word_from_hwnd(old) : 0, 0);
+  return before;
+}
+
+MORVELANT_API HWND GetFocus(void) {
+  HWND f = state().focus;
+  return window(f) ? f : nullptr;
+}
+
+MORVELANT_API HWND GetActiveWindow(void) {
+  HWND a = state().active;
+  return window(a) ? a : nullptr;
+}
+
+MORVELANT_API HWND SetActiveWindow(HWND hwnd) {
+  Window* w = window_checked(hwnd, "SetActiveWindow");
+  if (!w) return nullptr;
+  if (!is_top_level(*w)) {
+    kernel::warn("user", "SetActiveWindow: %p is no top-level window", static_cast<void*>(hwnd));
+    return nullptr;
+  }
+  HWND old = GetActiveWindow();
+  activate(hwnd, kWaActive);
+  return old;
+}
+
+// ---- Capture -----------------------------------------------------------------------------------
+MORVELANT_API HWND SetCapture(HWND hwnd) {
+  State& s = state();
+  HWND old = window(s.capture) ? s.capture : nullptr;
+  if (!window_checked(hwnd, "SetCapture")) return old;
+  s.capture = hwnd;
+  return old;
+}
+
+MORVELANT_API void ReleaseCapture(void) { state().capture = nullptr; }
+
+MORVELANT_API HWND GetCapture(void) {
+  HWND c = state().capture;
+  return window(c) ? c : nullptr;
+}
+
+MORVELANT_API int16_t GetKeyState(int16_t virtualKey) {
+  uint8_t k = input().keys[static_cast<uint8_t>(virtualKey)];
+  return static_cast<int16_t>((k & 0x80 ? 0xFF80 : 0) | (k & 0x01));
+}
+
+// ---- Cursor --------------------------------------------------------------------------------------
+MORVELANT_API int16_t ShowCursor(BOOL show) {
+  State& s = state();
+  int before = s.cursor_count;
+  s.cursor_count += show ? 1 : -1;
+  if (s.cursor_count > 32767) s.cursor_count = 32767;
+  if (s.cursor_count < -32768) s.cursor_count = -32768;
+  if ((before >= 0) != (s.cursor_count >= 0)) current_host().set_cursor_visible(s.cursor_count >= 0);
+  return static_cast<int16_t>(s.cursor_count);
+}
+
+// The stock cursors (IDC_ARROW and friends) are shared handles that live for the
+// whole run; the module has no cursor resources.
+MORVELANT_API HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
+  if (!hInstance && IS_INTRESOURCE(name)) {
+    WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
+    if ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32645)) {
+      static HCURSOR stock[2][6] = {};
+      HCURSOR& slot = id < 32640 ? stock[0][id - 32512] : stock[1][id - 32640];
+      if (!slot) {
+        auto object = std::make_unique<CursorObject>();
+        object->id = id;
+        slot = kernel::make_handle<HCURSOR>(cursors().add(std::move(object)));
+      }
+      return slot;
+    }
+  }
+  kernel::warn("user", "LoadCursor: no such cursor");
+  return nullptr;
+}
+
+MORVELANT_API HCURSOR SetCursor(HCURSOR cursor) {
+  State& s = state();
+  HCURSOR old = s.cursor;
+  if (cursor && !cursors().get(kernel::handle_value(cursor))) {
+    kernel::warn("user", "SetCursor: %p is no cursor", static_cast<void*>(cursor));
+    return old;
+  }
+  s.cursor = cursor;
+  return old;
+}
