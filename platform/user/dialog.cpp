@@ -396,7 +396,7 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
   dialogs()[kernel::handle_value(hwnd)] = d.get();
   fit_client_area(hwnd, client);
   auto finish = [&](int16_t result) {
-    DestroyWindow(hwnd);
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
     dialogs().erase(kernel::handle_value(hwnd));
     if (d->font) DeleteObject(d->font);
     return result;

@@ -28,7 +28,7 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialog class's name (it has no atom-like "#32770" spelling in our USER).
+// The dialog class, by the name Windows gives it.
 inline constexpr const char* kDialogClass = "#32770";
 
 // ---- Messages that would carry a 32-bit handle in a 16-bit WPARAM -----------------

@@ -181,7 +181,7 @@ MORVELANT_API int16_t DrawText(HDC hdc, LPCSTR text, int16_t count, LPRECT rect,
       GetTextMetrics(hdc, &tm);
       int before = LOWORD(GetTextExtent(hdc, l.text.data(), static_cast<int16_t>(l.underline)));
       int cw = LOWORD(GetTextExtent(hdc, l.text.data() + l.underline, 1));
-      // The text colour is the DC's; a pen of it draws the line.
+      // The line takes the text colour; SetTextColor is how our API tells it.
       COLORREF colour = SetTextColor(hdc, 0);
       SetTextColor(hdc, colour);
       RECT u{static_cast<int16_t>(x + before), static_cast<int16_t>(y + tm.tmAscent + 1),
