@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,11 @@ constexpr uint32_t kSignalPollMs = 20;
 // SDL hands on some X events (focus changes) only some time after they came, from
 // a later pump: however quiet the connection, pump at least this often.
 constexpr uint64_t kPumpEveryMs = 50;
+// An idle run loop yields a millisecond at a time. Once nothing has been drawn and
+// no input has come for a while, such short waits last a few milliseconds instead:
+// a thousand wake-ups a second cost about 2 % of a core, which idling must not.
+constexpr uint64_t kQuietAfterMs = 100;
+constexpr uint32_t kQuietWaitMs = 4;
 
 struct SdlWindow {
   WindowId id = 0;
@@ -87,7 +93,7 @@ class SdlHost final : public Host {
   std::string target() const override;
   Rect screen() const override { return {0, 0, screen_width_, screen_height_}; }
 
-  uint32_t ticks() override { return uint32_t(SDL_GetTicks64() - start_ticks_); }
+  uint32_t ticks() override { return uint32_t(now_ns() / 1000000); }
   LocalTime local_time() override;
 
   WindowId create_window(const WindowDesc& desc) override;
@@ -114,7 +120,10 @@ class SdlHost final : public Host {
   SdlStart start_;
   std::string display_;
   bool sdl_started_ = false;
-  uint64_t start_ticks_ = 0;
+  uint64_t now_ns() const;
+  std::chrono::steady_clock::time_point start_time_ = std::chrono::steady_clock::now();
+  bool input_ready_ = false;  // a wait saw the X connection readable; the next poll pumps
+  uint64_t last_activity_ns_ = 0;  // the last present or input event
   int desktop_x_ = 0;  // SDL's global coordinates of our screen's (0, 0)
   int desktop_y_ = 0;
   int screen_width_ = 0;
@@ -153,7 +162,7 @@ bool SdlHost::open() {
     return false;
   }
   sdl_started_ = true;
-  start_ticks_ = SDL_GetTicks64();
+  start_time_ = std::chrono::steady_clock::now();
   bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   if (on_x11) {
     // X11's own shared-memory framebuffer; SDL would otherwise go through a GL texture.
@@ -447,6 +456,7 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   }
   if (source != nullptr) SDL_FreeSurface(source);
   if (local.empty()) return;
+  last_activity_ns_ = now_ns();
   if (SDL_UpdateWindowSurfaceRects(window->window, local.data(), int(local.size())) != 0) window->stale = true;
 }
 
@@ -475,42 +485,58 @@ bool SdlHost::poll_event(Event& event) {
     event.type = EventType::Terminate;
     return true;
   }
-  // A full SDL pump reads the connection several times over; an idle PeekMessage
-  // asks for events twice a millisecond.
+  // A full SDL pump reads the connection several times over, and an idle PeekMessage
+  // asks for events twice a millisecond: pump only when a wait saw input coming.
   uint64_t now = SDL_GetTicks64();
-  if (x11_display_ != nullptr && now - last_pump_ < kPumpEveryMs && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
-      !sdl_x11_has_input(x11_display_)) {
+  if (x11_display_ != nullptr && !input_ready_ && now - last_pump_ < kPumpEveryMs &&
+      !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     return false;
   }
+  input_ready_ = false;
   last_pump_ = now;
   SDL_Event sdl_event;
   while (SDL_PollEvent(&sdl_event)) {
-    if (translate(sdl_event, event)) return true;
+    if (translate(sdl_event, event)) {
+      last_activity_ns_ = now_ns();
+      return true;
+    }
   }
   return false;
 }
 
+uint64_t SdlHost::now_ns() const {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_time_)
+                      .count());
+}
+
+// Ends when ticks() has gone up by `timeout_ms`: a wait of 1 lasts to the next
+// millisecond, not a whole one, so a run loop that yields a millisecond between
+// steps loses no more than the clock can tell.
 void SdlHost::wait(uint32_t timeout_ms) {
-  uint64_t start = SDL_GetTicks64();
+  const uint64_t forever = ~uint64_t(0);
+  uint64_t start_ns = now_ns();
+  if (timeout_ms < kQuietWaitMs && start_ns - last_activity_ns_ >= kQuietAfterMs * 1000000) timeout_ms = kQuietWaitMs;
+  uint64_t end_ns = timeout_ms == kWaitForever ? forever : (start_ns / 1000000 + timeout_ms) * 1000000;
   for (;;) {
-    if (sdl_signal_count() != signals_seen_) return;
-    uint64_t waited = SDL_GetTicks64() - start;
-    if (timeout_ms != kWaitForever && waited >= timeout_ms) return;
-    uint64_t left = timeout_ms == kWaitForever ? kSignalPollMs : timeout_ms - waited;
-    int slice = int(std::min<uint64_t>(left, kSignalPollMs));
+    if (sdl_signal_count() != signals_seen_ || input_ready_) return;
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    uint64_t now = now_ns();
+    if (end_ns != forever && now >= end_ns) return;
+    uint64_t slice_ns = std::min<uint64_t>(end_ns - now, uint64_t(kSignalPollMs) * 1000000);
     if (x11_display_ != nullptr) {
       if (SDL_GetTicks64() - last_pump_ >= kPumpEveryMs) {
         last_pump_ = SDL_GetTicks64();
         SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        continue;
       }
-      // Straight on the X connection: SDL's own wait pumps its events every time,
-      // which at a wait a millisecond (an idle PeekMessage) costs a few percent of a core.
-      if (sdl_x11_wait(x11_display_, slice)) return;
+      // Straight on the X connection: SDL's own wait pumps all its events each time.
+      if (sdl_x11_wait(x11_display_, slice_ns)) {
+        input_ready_ = true;
+        return;
+      }
       continue;
     }
-    if (SDL_WaitEventTimeout(nullptr, slice) == 1) return;
+    if (SDL_WaitEventTimeout(nullptr, int((slice_ns + 999999) / 1000000)) == 1) return;
   }
 }
 

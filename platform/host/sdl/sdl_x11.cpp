@@ -79,19 +79,13 @@ void* sdl_x11_display(void* sdl_window) {
   return info.info.x11.display;
 }
 
-bool sdl_x11_wait(void* opaque, int timeout_ms) {
+bool sdl_x11_wait(void* opaque, uint64_t timeout_ns) {
   Display* display = static_cast<Display*>(opaque);
   if (XQLength(display) > 0) return true;
   // No XFlush: SDL sends its requests itself, and a flush reads the connection too.
   pollfd fd = {ConnectionNumber(display), POLLIN, 0};
-  return poll(&fd, 1, timeout_ms) != 0;  // ready, or interrupted by a signal
-}
-
-bool sdl_x11_has_input(void* opaque) {
-  Display* display = static_cast<Display*>(opaque);
-  if (XQLength(display) > 0) return true;
-  pollfd fd = {ConnectionNumber(display), POLLIN, 0};
-  return poll(&fd, 1, 0) > 0;
+  timespec timeout = {time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
+  return ppoll(&fd, 1, &timeout, nullptr) != 0;  // ready, or interrupted by a signal
 }
 
 void sdl_x11_install_error_handlers(SdlXErrors mode) {

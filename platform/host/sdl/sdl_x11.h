@@ -2,6 +2,7 @@
 // errors from ending or hanging the saver.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace host::sdl {
@@ -14,12 +15,10 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 
 // The X connection under an SDL window, or null when SDL is not on X11.
 void* sdl_x11_display(void* sdl_window);
-// Waits until the X connection has something to read, `timeout_ms` pass or a signal
+// Waits until the X connection has something to read, `timeout_ns` pass or a signal
 // comes; returns at once when Xlib already holds events.
 // False when the time ran out with nothing to do.
-bool sdl_x11_wait(void* display, int timeout_ms);
-// Whether the X connection holds or has events to read, without waiting.
-bool sdl_x11_has_input(void* display);
+bool sdl_x11_wait(void* display, uint64_t timeout_ns);
 
 enum class SdlXErrors {
   Report,        // our own windows: print one line, carry on
