@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "elf_image.h"
 #include "module_checks.h"
@@ -30,7 +31,8 @@ TEST(MorvelantExecutable, CarriesTheDescription) {
   auto section = image.contents(".MORVELANT");
   ASSERT_TRUE(section.has_value());
   EXPECT_EQ(std::string(section->begin(), section->end()), description);
-  bool noted = std::any_of(image.notes().begin(), image.notes().end(), [&](const elf_test::Note& n) {
+  const std::vector<elf_test::Note> notes = image.notes();
+  bool noted = std::any_of(notes.begin(), notes.end(), [&](const elf_test::Note& n) {
     return n.owner == "MORVELANT" && std::string(n.description.begin(), n.description.end()) == description;
   });
   EXPECT_TRUE(noted);
@@ -42,9 +44,10 @@ TEST(MorvelantExecutable, CarriesTheDescription) {
 TEST(MorvelantExecutable, HoldsEveryCompiledResource) {
   elf_test::Image image(kExecutable);
   ASSERT_TRUE(image.valid()) << kExecutable;
-  const std::vector<uint8_t>& file = image.bytes();
+  std::string_view file(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size());
   for (const rc::Resource& r : rc::compile_file(MODULE_DIR "/morvelant.rc", {})) {
-    EXPECT_NE(std::search(file.begin(), file.end(), r.data.begin(), r.data.end()), file.end())
+    std::string_view data(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+    EXPECT_NE(file.find(data), std::string_view::npos)
         << "resource " << r.name.number << " of type " << r.type.number;
   }
 }
