@@ -234,6 +234,7 @@ TEST_F(CanvasWindowTest, PresentCopiesTheUpdateRectangleOnly) {
 
   // An empty rectangle copies nothing.
   HDC dc = GetDC(g_hwndSaver);
+  before_ = gdi::live_counts();
   RECT empty = {40, 40, 40, 45};
   Draw([&] { PresentCanvas(dc, empty); });
   ReleaseDC(g_hwndSaver, dc);

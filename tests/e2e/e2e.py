@@ -522,8 +522,10 @@ def run_by_xscreensaver(s, program):
     result = s.run(as_nobody([command, "-deactivate"]))
     check(result.returncode == 0, f"xscreensaver-command -deactivate failed: {result.stderr}")
     asked = time.monotonic()
-    check(wait_until(lambda: not processes_running(hack), 1.0, 0.02),
-          "the hack was still there a second after -deactivate")
+    # The hack must go on SIGTERM; how fast is measured and printed, not asserted
+    # (a shared CI machine's clock proves nothing), with a generous limit so a hang fails.
+    check(wait_until(lambda: not processes_running(hack), 10.0, 0.02),
+          "the hack was still there 10 seconds after -deactivate")
     print(f"the hack was gone {1000 * (time.monotonic() - asked):.0f} ms after -deactivate")
 
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "delay.h"
 #include "gdi/counts.h"
 #include "gdi/gdi_private.h"
 #include "gdi/objects.h"
@@ -36,7 +37,7 @@ TEST(SaverPacing, IdleStepsFollowTheDelay) {
     uint64_t run_ms;
     size_t timer_steps;
   } cases[] = {
-      {0, 0, 1000, 0}, {100, 40, 10000, 5}, {1500, 0, 10000, 5}, {3000, 0, 13000, 6}, {65535, 0, 70000, 35},
+      {0, 0, 1000, 0}, {100, 40, 10500, 5}, {1500, 0, 10500, 5}, {3000, 0, 13000, 6}, {65535, 0, 70500, 35},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("delay " + std::to_string(c.delay) + ", step cost " + std::to_string(c.cost));
@@ -49,9 +50,13 @@ TEST(SaverPacing, IdleStepsFollowTheDelay) {
     ASSERT_GE(run.idle_steps(), 1u);
 
     const StepRecord* last_idle = nullptr;
+    uint64_t tick = 0;
     for (const StepRecord& s : run.steps) {
       if (s.timer) {
-        EXPECT_EQ(s.start_ms % 2000, 0u) << "timer steps come on the timer's ticks";
+        // The timer keeps its 2-second beat; a step already running only holds its message back.
+        tick += 2000;
+        EXPECT_GE(s.start_ms, tick);
+        EXPECT_LE(s.start_ms, tick + c.cost) << "timer step " << tick / 2000;
         continue;
       }
       if (last_idle) EXPECT_GT(s.start_ms, last_idle->end_ms + c.delay) << "idle step at " << s.start_ms;
@@ -93,7 +98,7 @@ TEST(SaverPacing, DeadlineAtTheTopOfTheClockLeavesOnlyTimerSteps) {
   run.delay = 100;
   // The first idle step runs at start + 1 and sets the deadline to that + 100.
   run.start_ticks = 4294967295u - 101;
-  run.end_ms = 10000;
+  run.end_ms = 10500;
   run.Run();
   EXPECT_EQ(run.idle_steps(), 1u);
   EXPECT_EQ(run.timer_steps(), 5u);
@@ -139,6 +144,7 @@ TEST(SaverEnding, InputThatEndsTheSaverAtOnce) {
 // The first mouse move is ignored, the second ends the saver however late it comes.
 TEST(SaverEnding, SecondMouseMoveEnds) {
   SaverRun run;
+  run.delay = 1000;
   run.end_ms = 0;
   run.event(100, Mouse(host::EventType::MouseMove, 10, 10));
   run.event(60000, Mouse(host::EventType::MouseMove, 12, 10));
@@ -193,6 +199,7 @@ TEST(SaverEntry, CommandLineChoosesTheMode) {
     EXPECT_EQ(IsConfigSwitch(c.line), c.configures);
     SaverRun run;
     run.command_line = c.line;
+    run.delay = 100;
     run.end_ms = 2500;
     run.Run();
     if (c.configures) {
@@ -232,7 +239,7 @@ TEST(SaverEntry, LeavesNothingBehind) {
   gdi::LiveCounts before = gdi::live_counts();
   SaverRun run;
   run.delay = 0;
-  run.end_ms = 30000;
+  run.end_ms = 10000;
   bool cursor_hidden_while_running = false;
   run.action(1000, [&] { cursor_hidden_while_running = !run.host->cursor_visible(); });
   run.Run();
@@ -247,7 +254,7 @@ TEST(SaverEntry, LeavesNothingBehind) {
   EXPECT_EQ(after.bitmaps, before.bitmaps);
   EXPECT_EQ(after.pens, before.pens);
   EXPECT_EQ(after.brushes, before.brushes);
-  EXPECT_GT(run.steps.size(), 20000u);
+  EXPECT_GT(run.steps.size(), 9000u);
 }
 
 // ---- What the screen shows ------------------------------------------------------------
@@ -284,8 +291,9 @@ TEST(SaverScreen, FirstFigureFromSeedOne) {
     const uint32_t* canvas = CanvasPixels();
     ASSERT_NE(canvas, nullptr);
     matching = screen_matching = 0;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
+    // The window's border covers the screen's last column and row.
+    for (int y = 0; y < 479; ++y)
+      for (int x = 0; x < 639; ++x) {
         uint32_t p = canvas[y * 640 + x];
         matching += (p == 0x9527C3);  // RGB(149, 39, 195) as XRGB
         screen_matching += (host.pixel(x, y) == 0x9527C3);

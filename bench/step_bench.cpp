@@ -1,0 +1,62 @@
+// One drawing step at 1920 x 1080 on the headless host: the figure, its fill on
+// the canvas, the invalidation and the repaint through the update region. Each
+// repetition runs the first 10,000 steps of a fixed seed, so clears and large
+// figures come in their natural proportions.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "canvas.h"
+#include "generator.h"
+#include "host/headless/headless_host.h"
+#include "module.h"
+#include "random.h"
+#include "saverwnd.h"
+#include "step.h"
+#include "user/counts.h"
+#include "windows.h"
+
+namespace {
+
+bool FixedCalendar(struct tm* now) {
+  LocalTimeForSeed(12345, now);
+  return true;
+}
+
+void BM_DrawingStep1920x1080(benchmark::State& state) {
+  constexpr int kSteps = 10000;
+  user::reset_for_tests();
+  host::install(std::make_unique<host::HeadlessHost>(1920, 1080));
+  g_localTimeSource = FixedCalendar;
+  g_mouseMoveCount = 0;
+
+  WNDCLASS wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+  wc.lpfnWndProc = WNDPROC;
+  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = g_programName;
+  RegisterClass(&wc);
+  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, 1921, 1081, NULL, NULL, NULL, NULL);
+  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
+  UpdateWindow(g_hwndSaver);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_randomState = 12345;
+    CLEARSCREEN();
+    UpdateWindow(g_hwndSaver);
+    state.ResumeTiming();
+    for (int i = 0; i < kSteps; ++i) CNEWTON();
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+  state.counters["time_per_step"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate |
+                                                                               benchmark::Counter::kInvert);
+  DestroyWindow(g_hwndSaver);
+  user::reset_for_tests();
+}
+BENCHMARK(BM_DrawingStep1920x1080)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
