@@ -157,8 +157,7 @@ void expose_under(const Window& w, const gdi::Box& screen_area) {
 bool needs_paint(const Window& w) { return w.frame_dirty || !w.update.empty(); }
 
 Window* window_to_paint(HWND filter) {
-  std::vector<HWND> list = state().top_levels;
-  for (HWND t : list)
+  for (HWND t : state().top_levels)
     if (Window* w = window(t))
       if (Window* found = find_paint(*w, filter)) return found;
   return nullptr;

@@ -173,8 +173,10 @@ void raise(Window& w) {
   // Whatever lay above it and shared its pixels covered part of it.
   bool covered = false;
   gdi::Box mine = outer_screen(w);
+  uint32_t* pixels = w.host_window ? current_host().surface(w.host_window).pixels : nullptr;
   for (auto above = list.begin(); above != it; ++above)
-    if (Window* a = window(*above); a && is_visible(*a)) {
+    if (Window* a = window(*above); a && is_visible(*a) && a->host_window && pixels &&
+                                    current_host().surface(a->host_window).pixels == pixels) {
       gdi::Box b = outer_screen(*a);
       if (b.left < mine.right && mine.left < b.right && b.top < mine.bottom && mine.top < b.bottom) covered = true;
     }

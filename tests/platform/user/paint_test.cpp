@@ -132,6 +132,26 @@ TEST_F(Painting, AWindowBelowAnotherPaintsAroundIt) {
   EXPECT_EQ(screen->pixel(120, 120), kRed);
 }
 
+TEST_F(Painting, ActivatingACoveredWindowBringsItUpAndRepaintsIt) {
+  HWND below = popup(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+  HWND above = popup(100, 100, 50, 50, WS_POPUP | WS_VISIBLE);
+  UpdateWindow(below);
+  UpdateWindow(above);
+  screen->fill({0, 0, 640, 480}, kSentinel);
+  paint_red();
+  EXPECT_EQ(SetActiveWindow(below), above);
+  UpdateWindow(below);
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0].rcPaint.right, 300);
+  EXPECT_EQ(screen->pixel(120, 120), kRed);  // where the other one was
+  painted.clear();
+  InvalidateRect(above, nullptr, FALSE);
+  screen->fill({0, 0, 640, 480}, kSentinel);
+  UpdateWindow(above);  // entirely covered now: paints nothing
+  EXPECT_EQ(painted.size(), 1u);
+  EXPECT_EQ(screen->pixel(120, 120), kSentinel);
+}
+
 TEST_F(Painting, HiddenWindowsDrawNothingAndGetDcExcludesChildren) {
   HWND hidden = popup(0, 0, 100, 100, WS_POPUP);
   screen->fill({0, 0, 640, 480}, kSentinel);
