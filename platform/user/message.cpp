@@ -176,8 +176,11 @@ MORVELANT_API BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT
   if (find(msg, hwnd, first, last, remove & PM_REMOVE)) return TRUE;
   if (!(remove & PM_NOYIELD)) {
     // Yield as the original let other tasks run: the shortest wait the clock can tell.
+    // What arrived meanwhile is returned now, so the caller never takes a queue that
+    // holds input (or WM_QUIT) for an empty one.
     current_host().wait(1);
     pump_host_events();
+    return find(msg, hwnd, first, last, remove & PM_REMOVE);
   }
   return FALSE;
 }

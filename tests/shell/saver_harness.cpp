@@ -42,6 +42,8 @@ extern "C" void __wrap_CNEWTON(void) {
     __real_CNEWTON();
     return;
   }
+  // No drawing step may run once the saver window is gone.
+  EXPECT_TRUE(IsWindow(g_hwndSaver)) << "a drawing step ran without its window at " << g_current->host->elapsed_ms();
   StepRecord r{g_current->host->elapsed_ms(), 0, g_inTimer > 0};
   __real_CNEWTON();
   r.end_ms = g_current->host->elapsed_ms();
