@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,8 +35,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 ToolRun RunTool(std::vector<std::string> arguments) {
-  std::string outPath = testing::TempDir() + "figures_out.txt";
-  std::string errPath = testing::TempDir() + "figures_err.txt";
+  // Test cases run as parallel processes: each run gets files of its own.
+  static int runs = 0;
+  std::string stem = testing::TempDir() + "figures_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
+  std::string outPath = stem + "_out.txt";
+  std::string errPath = stem + "_err.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -58,6 +63,8 @@ ToolRun RunTool(std::vector<std::string> arguments) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
   return run;
 }
 
