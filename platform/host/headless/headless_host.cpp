@@ -128,6 +128,14 @@ void HeadlessHost::save_under(Window& window) {
   if (!window.desc.save_under) return;
   Rect a = clip_to_screen(window.desc.outer);
   if (a.empty()) return;
+  // Bare desktop underneath (the saver's case) needs no copy: restoring refills it.
+  // That keeps a full-screen saver to one screen buffer.
+  bool bare = true;
+  for (int y = 0; y < a.h && bare; ++y) {
+    const uint32_t* row = &screen_[static_cast<size_t>(a.y + y) * width_ + a.x];
+    bare = std::all_of(row, row + a.w, [](uint32_t p) { return p == kDesktopColor; });
+  }
+  if (bare) return;
   window.saved_area = a;
   window.saved.resize(static_cast<size_t>(a.w) * a.h);
   for (int y = 0; y < a.h; ++y)
