@@ -107,10 +107,12 @@ TEST_F(SaverScenario, TenMinutesRunOnTheVirtualClock) {
   run(100);
   EXPECT_EQ(screen->elapsed_ms(), 600500u);
   // Timer steps at 2 s, 4 s, ... 600 s; idle steps 101 ms apart from 1 ms on
-  // (the clock moves 1 ms per empty pass and nothing else takes time).
+  // (the clock moves 1 ms per empty pass and nothing else takes time), except
+  // that an idle step due on a timer tick yields to the timer's message and
+  // comes 1 ms later: messages go before drawing.
   EXPECT_EQ(g_run.timer_steps, 300);
-  EXPECT_EQ(g_run.idle_steps, 5946);
-  EXPECT_EQ(g_run.paints, 1 + 300 + 5946);
+  EXPECT_EQ(g_run.idle_steps, 5945);
+  EXPECT_EQ(g_run.paints, 1 + 300 + 5945);
   EXPECT_EQ(screen->present_count(), 1u + g_run.paints);  // and the border once
   EXPECT_TRUE(g_run.quit_before_idle);
   user::LiveCounts live = user::live_counts();
