@@ -227,7 +227,7 @@ std::string read_profile(LPCSTR file_name, const char* call) {
   std::string text;
   if (!resolve(file_name, where, call)) return text;
   if (read_file(where.path, text) == ReadResult::Failed)
-    warn("kernel", "%s: cannot read %s: %s", call, where.path.c_str(), std::strerror(errno));
+    notice("kernel", "cannot read the settings file %s: %s", where.path.c_str(), std::strerror(errno));
   return text;
 }
 
@@ -338,12 +338,14 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   if (where.in_windows_directory && read == ReadResult::Absent) {
     std::string dir = where.path.substr(0, where.path.rfind('/'));
     if (!make_directories(dir)) {
-      warn("kernel", "%s: cannot create %s: %s", call, dir.c_str(), std::strerror(errno));
+      notice("kernel", "cannot create the settings folder %s: %s; the setting was not saved", dir.c_str(),
+             std::strerror(errno));
       return FALSE;
     }
   }
   if (!replace_file(where.path, text, edit, read == ReadResult::Ok ? &info : nullptr)) {
-    warn("kernel", "%s: cannot write %s: %s", call, where.path.c_str(), std::strerror(errno));
+    notice("kernel", "cannot write the settings file %s: %s; the setting was not saved", where.path.c_str(),
+           std::strerror(errno));
     return FALSE;
   }
   return TRUE;

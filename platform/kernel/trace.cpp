@@ -16,6 +16,16 @@ void warn(const char* channel, const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
+void notice(const char* channel, const char* format, ...) {
+  (void)channel;
+  std::fprintf(stderr, "morvelant: ");
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
 void fatal(const char* channel, const char* format, ...) {
   std::fprintf(stderr, "morvelant: internal error (%s): ", channel);
   va_list args;

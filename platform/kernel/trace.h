@@ -15,6 +15,10 @@ constexpr bool kTraceWarnings = true;
 // printf-style; `channel` names the service ("gdi", "user", "kernel", "host").
 void warn(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A failure a person would want to hear of whatever the build (a setting that could
+// not be saved or read): one line on stderr, always.
+void notice(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A broken invariant inside the platform: prints the message and aborts.
 [[noreturn]] void fatal(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
