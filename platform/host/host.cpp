@@ -44,3 +44,20 @@ std::unique_ptr<Host> create(const Options& options) {
 }
 
 }  // namespace host
+
+namespace host {
+
+bool current_local_time(struct tm* now) {
+  LocalTime t = current().local_time();
+  *now = tm{};
+  now->tm_year = t.year - 1900;
+  now->tm_mon = t.month - 1;
+  now->tm_mday = t.day;
+  now->tm_hour = t.hour;
+  now->tm_min = t.minute;
+  now->tm_sec = t.second;
+  now->tm_isdst = -1;
+  return true;
+}
+
+}  // namespace host

@@ -24,17 +24,6 @@ namespace {
 SaverRun* g_current = nullptr;
 int g_inTimer = 0;
 
-bool VirtualLocalTime(struct tm* now) {
-  host::LocalTime t = host::current().local_time();
-  std::memset(now, 0, sizeof *now);
-  now->tm_year = t.year - 1900;
-  now->tm_mon = t.month - 1;
-  now->tm_mday = t.day;
-  now->tm_hour = t.hour;
-  now->tm_min = t.minute;
-  now->tm_sec = t.second;
-  return true;
-}
 }  // namespace
 
 extern "C" void __wrap_CNEWTON(void) {
@@ -108,7 +97,7 @@ void SaverRun::Run() {
   // A run that misses its end still stops.
   host->set_end_time((end_ms ? end_ms : 600000) + 100000);
   host::install(std::move(owned));
-  g_localTimeSource = VirtualLocalTime;
+  g_localTimeSource = host::current_local_time;
 
   char pattern[] = "/tmp/morvelant-saver-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -59,10 +59,14 @@ TEST(SaverPacing, IdleStepsFollowTheDelay) {
         EXPECT_LE(s.start_ms, tick + c.cost) << "timer step " << tick / 2000;
         continue;
       }
-      if (last_idle) EXPECT_GT(s.start_ms, last_idle->end_ms + c.delay) << "idle step at " << s.start_ms;
+      if (last_idle) {
+        EXPECT_GT(s.start_ms, last_idle->end_ms + c.delay) << "idle step at " << s.start_ms;
+      }
       last_idle = &s;
     }
-    if (c.delay == 0) EXPECT_GE(run.idle_steps(), 900u) << "one idle step a tick";
+    if (c.delay == 0) {
+      EXPECT_GE(run.idle_steps(), 900u) << "one idle step a tick";
+    }
     if (c.delay == 100) {
       // 40 ms steps under a 100 ms delay start 141 ms apart unless a timer step gets between them.
       size_t exact = 0;
@@ -71,7 +75,9 @@ TEST(SaverPacing, IdleStepsFollowTheDelay) {
           exact += (run.steps[i].start_ms - run.steps[i - 1].start_ms == 141);
       EXPECT_GE(exact, run.idle_steps() - 2 * c.timer_steps - 1);
     }
-    if (c.delay == 65535) EXPECT_EQ(run.idle_steps(), 2u);
+    if (c.delay == 65535) {
+      EXPECT_EQ(run.idle_steps(), 2u);
+    }
   }
 }
 
@@ -334,7 +340,9 @@ TEST(SaverScreen, ClearStepShowsOnlyTheNewFigure) {
       for (int x = 0; x < 199; ++x) {
         ASSERT_EQ(host.pixel(x, y), canvas[y * 200 + x]) << "the whole screen was repainted";
         bool in_figure = x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-        if (!in_figure) ASSERT_EQ(canvas[y * 200 + x], 0u) << "old figures are gone at " << x << "," << y;
+        if (!in_figure) {
+          ASSERT_EQ(canvas[y * 200 + x], 0u) << "old figures are gone at " << x << "," << y;
+        }
       }
   };
   run.end_ms = 5000;

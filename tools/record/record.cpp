@@ -160,17 +160,6 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return 0;
 }
 
-bool VirtualLocalTime(struct tm* now) {
-  host::LocalTime t = host::current().local_time();
-  std::memset(now, 0, sizeof *now);
-  now->tm_year = t.year - 1900;
-  now->tm_mon = t.month - 1;
-  now->tm_mday = t.day;
-  now->tm_hour = t.hour;
-  now->tm_min = t.minute;
-  now->tm_sec = t.second;
-  return true;
-}
 
 bool WriteCanvas(const std::string& path) {
   gdi::Bitmap* canvas = g_canvasBitmap ? gdi::bitmap_from_handle(g_canvasBitmap, "record") : nullptr;
@@ -290,7 +279,7 @@ int main(int argc, char** argv) {
   LocalTimeForSeed(o.seed, &start);
   host->set_calendar({start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour, start.tm_min, start.tm_sec});
   host::install(std::move(owned));
-  g_localTimeSource = VirtualLocalTime;
+  g_localTimeSource = host::current_local_time;
   g_recording.host = host;
   g_recording.options = &o;
 
