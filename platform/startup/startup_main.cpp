@@ -5,8 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "kernel/task.h"
+
+namespace {
+constexpr unsigned kHeadlessRunMs = 30000;
+}  // namespace
 
 int main(int argc, char** argv) {
   host::Options options;
@@ -14,8 +19,14 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<host::Host> chosen = host::create(options);
   if (!chosen) return 1;  // the host has said why
-  if (std::strcmp(chosen->name(), "headless") == 0)
-    std::fprintf(stderr, "morvelant: no display; running on the headless host\n");
+  if (std::strcmp(chosen->name(), "headless") == 0) {
+    // Nobody can end a saver on a screen nobody sees: its virtual clock stops it.
+    static_cast<host::HeadlessHost*>(chosen.get())->set_end_time(kHeadlessRunMs);
+    std::fprintf(stderr,
+                 "morvelant: no display (DISPLAY and WAYLAND_DISPLAY are unset); running on the headless host "
+                 "for %u s of virtual time (morvelant-record writes what it shows)\n",
+                 kHeadlessRunMs / 1000);
+  }
   host::install(std::move(chosen));
 
   // The command line is the arguments joined by single blanks, otherwise as given.
