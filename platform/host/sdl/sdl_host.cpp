@@ -46,8 +46,10 @@ constexpr uint64_t kPumpEveryMs = 50;
 // An idle run loop yields a millisecond at a time. Once nothing has been drawn and
 // no input has come for a while, such short waits last a few milliseconds instead:
 // a thousand wake-ups a second cost about 2 % of a core, which idling must not.
+// Input still ends such a wait at once; only an idle step can start up to
+// kQuietWaitMs - 1 late, never early, and only after a quiet spell.
 constexpr uint64_t kQuietAfterMs = 100;
-constexpr uint32_t kQuietWaitMs = 4;
+constexpr uint32_t kQuietWaitMs = 10;
 
 struct SdlWindow {
   WindowId id = 0;
