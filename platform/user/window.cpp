@@ -116,6 +116,18 @@ bool is_within(HWND h, HWND ancestor) {
 gdi::Box outer_screen(const Window& w) {
   if (w.desktop) {
     host::Rect r = current_host().screen();
+    // A 16-bit desktop ends at 32766: a window one pixel larger each way must still fit.
+    constexpr int kMaxSide = 32766;
+    if (r.w > kMaxSide || r.h > kMaxSide) {
+      static bool told = false;
+      if (!told) {
+        told = true;
+        kernel::notice("user", "the screen (%d x %d) is larger than a 16-bit desktop can hold; using %d x %d of it", r.w,
+                       r.h, std::min(r.w, kMaxSide), std::min(r.h, kMaxSide));
+      }
+      r.w = std::min(r.w, kMaxSide);
+      r.h = std::min(r.h, kMaxSide);
+    }
     return {r.x, r.y, r.x + r.w, r.y + r.h};
   }
   gdi::Box b = w.rect;

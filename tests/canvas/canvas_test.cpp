@@ -242,3 +242,22 @@ TEST_F(CanvasWindowTest, PresentCopiesTheUpdateRectangleOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen wider than a 16-bit desktop can hold is cut to 32766, so the saver
+// window, one pixel larger, still fits its 16-bit width.
+TEST(CanvasScreen, HugeScreenIsCutToTheDesktopsLimit) {
+  user::reset_for_tests();
+  host::install(std::make_unique<host::HeadlessHost>(40000, 6));
+  CreateCanvas();
+  EXPECT_EQ(g_screenRect.right, 32766);
+  EXPECT_EQ(g_screenRect.bottom, 6);
+  EXPECT_EQ(g_screenWidth, 32766);
+  EXPECT_TRUE(DeleteObject(g_canvasBitmap));
+  g_canvasBitmap = 0;
+  user::reset_for_tests();
+  host::install(std::make_unique<host::HeadlessHost>());
+}
+
+}  // namespace

@@ -149,9 +149,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
     }
     if (value.empty()) return Usage("empty value for " + arg);
   }
-  // Figures reach the centre plus the radius: width or height plus half the height
-  // must stay within 16-bit coordinates.
-  if (o->width < 1 || o->width > 32767 || o->height < 1 || o->height > 32767 ||
+  // The saver window is one pixel larger than the screen each way, and figures reach
+  // the centre plus the radius: both must stay within 16-bit coordinates.
+  if (o->width < 1 || o->width > 32766 || o->height < 1 || o->height > 32766 ||
       o->width + o->height / 2 > 32767 || o->height + o->height / 2 > 32767) {
     std::fprintf(stderr, "morvelant-record: a %dx%d screen does not fit the saver's 16-bit coordinates\n", o->width,
                  o->height);
