@@ -50,8 +50,13 @@ class Lines {
   size_t to_;
 };
 
+// A byte-order mark that an editor put at the start of the file is no part of the
+// first line's name; it stays in the file as it is.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 size_t first_nonblank(std::string_view text, const Line& line) {
   size_t i = line.begin;
+  if (i == 0 && text.substr(0, line.end).starts_with(kUtf8Bom)) i = kUtf8Bom.size();
   while (i < line.end && is_blank(text[i])) ++i;
   return i;
 }

@@ -110,6 +110,10 @@ TEST_F(ProfileFile, Semantics) {
       {"CRLF kept, new key", "[M]\r\nx=2\r\n\r\n", Op::Write, "M", "Delay", "5", "[M]\r\nx=2\r\nDelay=5\r\n\r\n"},
       {"CRLF kept, new section", "[A]\r\nx=2\r\n", Op::Write, "M", "Delay", "5",
        "[A]\r\nx=2\r\n\r\n[M]\r\nDelay=5\r\n"},
+      // An editor's byte-order mark before the first section does not hide it.
+      {"BOM before the first section, read", "\xEF\xBB\xBF[Morvelant]\r\nDelay = 250 ; by hand\r\n", Op::ReadInt,
+       "Morvelant", "Delay", nullptr, "250"},
+      {"BOM kept, in place", "\xEF\xBB\xBF[M]\nDelay=1\n", Op::Write, "M", "Delay", "5", "\xEF\xBB\xBF[M]\nDelay=5\n"},
       {"binary bytes elsewhere kept", "[Bin]\nx=\0\xff\x01\n\xfe\0\n[M]\nk=1\n"s, Op::Write, "M", "k", "2",
        "[Bin]\nx=\0\xff\x01\n\xfe\0\n[M]\nk=2\n"s},
       {"deletes a key", "[M]\na=1\nDelay=5\nb=2\n", Op::Write, "M", "delay", nullptr, "[M]\na=1\nb=2\n"},
