@@ -452,6 +452,24 @@ MORVELANT_API HWND ChildWindowFromPoint(HWND parent, POINT point) {
 }
 
 // ---- Window words ----------------------------------------------------------------------------
+namespace {
+
+// The value at `offset` of the window's extra bytes, replaced by *replacement when
+// one is given; 0 for an offset outside them.
+template <class T>
+T extra_value(user::Window& w, int16_t offset, const T* replacement, const char* call) {
+  if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > w.extra.size()) {
+    kernel::warn("user", "%s: offset %d out of range", call, offset);
+    return 0;
+  }
+  T old;
+  std::memcpy(&old, &w.extra[static_cast<size_t>(offset)], sizeof(T));
+  if (replacement) std::memcpy(&w.extra[static_cast<size_t>(offset)], replacement, sizeof(T));
+  return old;
+}
+
+}  // namespace
+
 MORVELANT_API LONG GetWindowLong(HWND hwnd, int16_t offset) {
   Window* w = window_checked(hwnd, "GetWindowLong");
   if (!w) return 0;
@@ -463,13 +481,7 @@ MORVELANT_API LONG GetWindowLong(HWND hwnd, int16_t offset) {
     case GWL_EXSTYLE:
       return 0;
   }
-  if (offset < 0 || static_cast<size_t>(offset) + 4 > w->extra.size()) {
-    kernel::warn("user", "GetWindowLong: offset %d out of range", offset);
-    return 0;
-  }
-  LONG value;
-  std::memcpy(&value, &w->extra[static_cast<size_t>(offset)], 4);
-  return value;
+  return extra_value<LONG>(*w, offset, nullptr, "GetWindowLong");
 }
 
 MORVELANT_API LONG SetWindowLong(HWND hwnd, int16_t offset, LONG value) {
@@ -494,14 +506,7 @@ MORVELANT_API LONG SetWindowLong(HWND hwnd, int16_t offset, LONG value) {
     case GWL_EXSTYLE:
       return 0;
   }
-  if (offset < 0 || static_cast<size_t>(offset) + 4 > w->extra.size()) {
-    kernel::warn("user", "SetWindowLong: offset %d out of range", offset);
-    return 0;
-  }
-  LONG old;
-  std::memcpy(&old, &w->extra[static_cast<size_t>(offset)], 4);
-  std::memcpy(&w->extra[static_cast<size_t>(offset)], &value, 4);
-  return old;
+  return extra_value<LONG>(*w, offset, &value, "SetWindowLong");
 }
 
 MORVELANT_API WORD GetWindowWord(HWND hwnd, int16_t offset) {
@@ -515,13 +520,7 @@ MORVELANT_API WORD GetWindowWord(HWND hwnd, int16_t offset) {
     case GWW_HINSTANCE:
       return LOWORD(kernel::handle_value(w->instance));
   }
-  if (offset < 0 || static_cast<size_t>(offset) + 2 > w->extra.size()) {
-    kernel::warn("user", "GetWindowWord: offset %d out of range", offset);
-    return 0;
-  }
-  WORD value;
-  std::memcpy(&value, &w->extra[static_cast<size_t>(offset)], 2);
-  return value;
+  return extra_value<WORD>(*w, offset, nullptr, "GetWindowWord");
 }
 
 MORVELANT_API WORD SetWindowWord(HWND hwnd, int16_t offset, WORD value) {
@@ -541,14 +540,7 @@ MORVELANT_API WORD SetWindowWord(HWND hwnd, int16_t offset, WORD value) {
     case GWW_HINSTANCE:
       return LOWORD(kernel::handle_value(w->instance));
   }
-  if (offset < 0 || static_cast<size_t>(offset) + 2 > w->extra.size()) {
-    kernel::warn("user", "SetWindowWord: offset %d out of range", offset);
-    return 0;
-  }
-  WORD old;
-  std::memcpy(&old, &w->extra[static_cast<size_t>(offset)], 2);
-  std::memcpy(&w->extra[static_cast<size_t>(offset)], &value, 2);
-  return old;
+  return extra_value<WORD>(*w, offset, &value, "SetWindowWord");
 }
 
 // ---- Text: through WM_SETTEXT and WM_GETTEXT, so controls keep their own ----------------------
