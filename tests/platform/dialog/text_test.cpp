@@ -4,56 +4,36 @@
 #include <cstring>
 #include <string>
 
+#include "../gdi/gdi_fixture.h"
 #include "gdi/gdi_private.h"
 #include "windows.h"
 
 namespace {
 
 // A white w x h bitmap in a memory DC, with a font of the dialog's size selected.
-class TextCanvas {
+class TextCanvas : public gdi_test::Canvas {
  public:
-  TextCanvas(int w, int h, int16_t height = -11, int16_t weight = FW_NORMAL) : w_(w), h_(h) {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, static_cast<int16_t>(w), static_cast<int16_t>(h));
-    old_bitmap_ = SelectObject(dc_, bitmap_);
+  TextCanvas(int w, int h, int16_t height = -11, int16_t weight = FW_NORMAL) : Canvas(w, h) {
     font_ = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, DEFAULT_PITCH | FF_SWISS, "Helv");
-    old_font_ = SelectObject(dc_, font_);
+    old_font_ = SelectObject(dc(), font_);
     clear(RGB(255, 255, 255));
   }
   ~TextCanvas() {
-    SelectObject(dc_, old_font_);
-    SelectObject(dc_, old_bitmap_);
+    SelectObject(dc(), old_font_);
     DeleteObject(font_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  void clear(COLORREF c) {
-    HBRUSH brush = CreateSolidBrush(c);
-    RECT all{0, 0, static_cast<int16_t>(w_), static_cast<int16_t>(h_)};
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  COLORREF at(int x, int y) const {
-    const gdi::DC* dc = gdi::dc_from_handle(dc_);
-    return gdi::from_xrgb(dc->pixels[y * dc->stride + x]);
   }
   // Pixels of colour `c` inside and outside [x0, x1) x [y0, y1).
   std::pair<int, int> count(COLORREF c, int x0, int y0, int x1, int y1) const {
     int inside = 0, outside = 0;
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x)
-        if (at(x, y) == c) (x >= x0 && x < x1 && y >= y0 && y < y1 ? inside : outside)++;
+    for (const gdi_test::Pixel& p : pixels_of(c))
+      (p.first >= x0 && p.first < x1 && p.second >= y0 && p.second < y1 ? inside : outside)++;
     return {inside, outside};
   }
-  int width_of(const char* s) const { return LOWORD(GetTextExtent(dc_, s, static_cast<int16_t>(std::strlen(s)))); }
-  HDC dc() const { return dc_; }
+  int width_of(const char* s) const { return LOWORD(GetTextExtent(dc(), s, static_cast<int16_t>(std::strlen(s)))); }
 
  private:
-  int w_, h_;
-  HDC dc_;
-  HBITMAP bitmap_;
   HFONT font_;
-  HGDIOBJ old_bitmap_, old_font_;
+  HGDIOBJ old_font_;
 };
 
 TEST(TextOut, DrawsTheTextColourInsideItsCellOnly) {
