@@ -338,13 +338,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   if (where.in_windows_directory && read == ReadResult::Absent) {
     std::string dir = where.path.substr(0, where.path.rfind('/'));
     if (!make_directories(dir)) {
-      notice("kernel", "cannot create the settings folder %s: %s; the setting was not saved", dir.c_str(),
+      hard_error("kernel", "cannot create the settings folder %s: %s; the setting was not saved", dir.c_str(),
              std::strerror(errno));
       return FALSE;
     }
   }
   if (!replace_file(where.path, text, edit, read == ReadResult::Ok ? &info : nullptr)) {
-    notice("kernel", "cannot write the settings file %s: %s; the setting was not saved", where.path.c_str(),
+    hard_error("kernel", "cannot write the settings file %s: %s; the setting was not saved", where.path.c_str(),
            std::strerror(errno));
     return FALSE;
   }

@@ -26,6 +26,26 @@ void notice(const char* channel, const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
+namespace {
+HardErrorHandler& hard_error_handler() {
+  static HardErrorHandler handler = nullptr;
+  return handler;
+}
+}  // namespace
+
+void set_hard_error_handler(HardErrorHandler handler) { hard_error_handler() = handler; }
+
+void hard_error(const char* channel, const char* format, ...) {
+  (void)channel;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "morvelant: %s\n", text);
+  if (HardErrorHandler handler = hard_error_handler()) handler(text);
+}
+
 void fatal(const char* channel, const char* format, ...) {
   std::fprintf(stderr, "morvelant: internal error (%s): ", channel);
   va_list args;

@@ -19,6 +19,13 @@ void warn(const char* channel, const char* format, ...) __attribute__((format(pr
 // not be saved or read): one line on stderr, always.
 void notice(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A failure the user must be told of even when nobody reads stderr (a setting that
+// could not be saved): one line on stderr, always, and then the same text to the
+// hard-error handler, which USER sets to a system-modal message box.
+using HardErrorHandler = void (*)(const char* text);
+void set_hard_error_handler(HardErrorHandler handler);
+void hard_error(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A broken invariant inside the platform: prints the message and aborts.
 [[noreturn]] void fatal(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
