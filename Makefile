@@ -4,6 +4,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# WERROR=ON (as CI runs it) makes every warning an error.
+WERROR     ?= OFF
 
 .PHONY: all deps test-deps configure build asan run test test-fast test-x11 bench clean
 
@@ -16,10 +18,10 @@ test-deps:
 	@./tools/install-deps.sh --test
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_WERROR=$(WERROR) >/dev/null
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVELANT_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVELANT_SANITIZE=ON -DMORVELANT_WERROR=$(WERROR) >/dev/null
 
 build: $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -1,11 +1,17 @@
 # Helpers shared by the folders' CMakeLists.
 
-# morvelant_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest executable; each test case becomes a CTest test.
+# morvelant_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [HEADLESS_HOST])
+# One GoogleTest executable; each test case becomes a CTest test. HEADLESS_HOST:
+# a 640 x 480 headless host is installed before the first test.
 function(morvelant_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "HEADLESS_HOST" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_HEADLESS_HOST)
+    set(test_main morvelant_test_host_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest ${test_main} GTest::gmock)
   set(props "")
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")

@@ -94,3 +94,16 @@ typedef struct tagSIZE {
 // An integer resource identifier travels as a pointer whose value is below 0x10000.
 #define MAKEINTRESOURCE(i) ((LPCSTR)(uintptr_t)((WORD)(i)))
 #define IS_INTRESOURCE(p) (((uintptr_t)(p)) >> 16 == 0)
+
+// How a window is shown: ShowWindow's command, and the nCmdShow the start-up hands WinMain.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9

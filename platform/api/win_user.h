@@ -98,10 +98,22 @@ typedef LRESULT (*WNDPROCPTR)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+#define VK_SNAPSHOT 0x2C
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
 #define VK_F1 0x70
 #define VK_F10 0x79
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
 
 // ---- Window styles ----------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
@@ -205,17 +217,6 @@ MORVELANT_API BOOL MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, in
 MORVELANT_API HWND WindowFromPoint(POINT point);
 MORVELANT_API HWND ChildWindowFromPoint(HWND parent, POINT point);
 
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
 // Returns whether the window was visible before.
 MORVELANT_API BOOL ShowWindow(HWND hwnd, int16_t command);
 

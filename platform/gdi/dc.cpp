@@ -1,5 +1,5 @@
 // Device contexts: memory and surface DCs, attributes, saved states, clipping, regions.
-#include "gdi/objects.h"
+#include "objects.h"
 #include "gdi/surface_dc.h"
 #include "host/host.h"
 #include "kernel/trace.h"

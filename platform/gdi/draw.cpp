@@ -3,8 +3,8 @@
 // which pixels change (scan.cpp) and in what colour; raster/ writes them.
 #include <vector>
 
-#include "gdi/objects.h"
-#include "gdi/scan.h"
+#include "objects.h"
+#include "scan.h"
 #include "kernel/trace.h"
 #include "win_user.h"  // FillRect, FrameRect and DrawFocusRect live in USER on the original
 

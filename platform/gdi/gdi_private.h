@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "gdi/raster/raster.h"
+#include "raster/raster.h"
+#include "gdi/helpers.h"
 #include "gdi/region.h"
 #include "win_gdi.h"
 
@@ -143,20 +144,5 @@ void clip_span(const DC& dc, int64_t y, int64_t x0, int64_t x1, F&& f) {
 void fill_device_rect(DC& dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color);
 // Blends w x h 8-bit coverage (rows `pitch` bytes apart) in `color` at device (x, y), clipped.
 void blend_mask(DC& dc, int x, int y, int w, int h, const uint8_t* coverage, int pitch, COLORREF color);
-// Draws w x h 0xAARRGGBB pixels at device (x, y), clipped: alpha 0 is transparent, any other opaque.
-bool draw_image(HDC hdc, int x, int y, int w, int h, const uint32_t* argb);
-
-// SaveDC/RestoreDC for platform code that borrows a DC: the state comes back when the scope ends.
-class ScopedDCState {
- public:
-  explicit ScopedDCState(HDC hdc);
-  ~ScopedDCState();
-  ScopedDCState(const ScopedDCState&) = delete;
-  ScopedDCState& operator=(const ScopedDCState&) = delete;
-
- private:
-  HDC hdc_;
-  int16_t level_;
-};
 
 }  // namespace gdi

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "gdi/counts.h"
-#include "gdi/objects.h"
+#include "objects.h"
 #include "kernel/trace.h"
 
 namespace gdi {
@@ -124,6 +124,13 @@ Tables& tables() {
 Bitmap* bitmap_from_handle(HBITMAP bitmap, const char* caller) {
   return lookup(tables().bitmaps, bitmap, caller, "HBITMAP");
 }
+bool bitmap_pixels(HBITMAP bitmap, BitmapPixels* out) {
+  Bitmap* b = bitmap_from_handle(bitmap, "bitmap_pixels");
+  if (!b || !out) return false;
+  *out = {b->pixels.get(), b->width, b->height};
+  return true;
+}
+
 Pen* pen_from_handle(HPEN pen, const char* caller) { return lookup(tables().pens, pen, caller, "HPEN"); }
 Brush* brush_from_handle(HBRUSH brush, const char* caller) {
   return lookup(tables().brushes, brush, caller, "HBRUSH");

@@ -1,7 +1,7 @@
 // The handle tables of the GDI and the lookups over them (private to platform/gdi).
 #pragma once
 
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 #include "kernel/handles.h"
 
 namespace gdi {

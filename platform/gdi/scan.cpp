@@ -1,4 +1,4 @@
-#include "gdi/scan.h"
+#include "scan.h"
 
 #include <algorithm>
 #include <vector>

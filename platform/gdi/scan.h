@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 
 namespace gdi::scan {
 

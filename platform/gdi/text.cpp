@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "gdi/font_engine.h"
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 #include "kernel/trace.h"
 #include "windows.h"
 

@@ -1,13 +1,8 @@
-// The installed host, and the table that chooses one for a start of the program.
-//
-//   sdl        chosen when DISPLAY or WAYLAND_DISPLAY names a display
-//   headless   chosen otherwise, when asked for, and lazily by tests
+// The installed host. Which one to install is the start-up's choice (platform/startup).
 #include "host/host.h"
 
+#include <cstdio>
 #include <cstdlib>
-
-#include "host/headless/headless_host.h"
-#include "host/sdl/sdl_host.h"
 
 namespace host {
 
@@ -18,19 +13,15 @@ std::unique_ptr<Host>& installed() {
   return host;
 }
 
-bool has_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Host& current() {
   std::unique_ptr<Host>& host = installed();
-  if (!host) host = std::make_unique<HeadlessHost>(640, 480);
+  if (!host) {
+    // A program (or a test) that calls the platform before installing a host.
+    std::fputs("morvelant: internal error (host): no host is installed\n", stderr);
+    std::abort();
+  }
   return *host;
 }
 
@@ -38,10 +29,6 @@ void install(std::unique_ptr<Host> host) { installed() = std::move(host); }
 
 std::unique_ptr<Host> uninstall() { return std::move(installed()); }
 
-std::unique_ptr<Host> create(const Options& options) {
-  if (!options.force_headless && has_display()) return create_sdl_host(options);
-  return std::make_unique<HeadlessHost>(640, 480);
-}
 
 }  // namespace host
 

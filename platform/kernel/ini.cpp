@@ -1,4 +1,4 @@
-#include "kernel/ini.h"
+#include "ini.h"
 
 #include <cstring>
 #include <unordered_set>

@@ -19,7 +19,7 @@
 #include <new>
 #include <string>
 
-#include "kernel/ini.h"
+#include "ini.h"
 #include "kernel/trace.h"
 #include "win_kernel.h"
 

@@ -4,7 +4,6 @@
 #include "host/host.h"
 #include "kernel/task.h"
 #include "win_kernel.h"
-#include "win_user.h"
 
 namespace kernel {
 

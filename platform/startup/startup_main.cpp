@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "host_factory.h"
 #include "host/host.h"
 #include "kernel/task.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   host::Options options;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
 
-  std::unique_ptr<host::Host> chosen = host::create(options);
+  std::unique_ptr<host::Host> chosen = startup::create_host(options);
   if (!chosen) return 1;  // the host has said why
   if (std::strcmp(chosen->name(), "headless") == 0) {
     // Nobody can end a saver on a screen nobody sees: its virtual clock stops it.

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "kernel/handles.h"
-#include "user/dialog_private.h"
+#include "dialog_private.h"
 
 namespace user::dialog {
 

@@ -4,7 +4,7 @@
 // One caret for the whole system. It is drawn by inverting its rectangle through
 // a DC of the owner, so drawing it twice takes it away again; `on_screen` says
 // which of the two the screen shows.
-#include "user/caret.h"
+#include "caret.h"
 
 #include "kernel/handles.h"
 #include "kernel/trace.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

@@ -5,7 +5,7 @@
 
 #include "gdi/surface_dc.h"
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

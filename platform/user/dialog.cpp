@@ -25,9 +25,9 @@
 #include "gdi/font_engine.h"
 #include "kernel/handles.h"
 #include "kernel/trace.h"
-#include "user/dialog_private.h"
-#include "user/dialog_template.h"
-#include "user/user_private.h"
+#include "dialog_private.h"
+#include "dialog_template.h"
+#include "user_private.h"
 
 namespace user::dialog {
 

@@ -1,5 +1,5 @@
 // Reading the 16-bit dialog template (layout in dialog_template.h).
-#include "user/dialog_template.h"
+#include "dialog_template.h"
 
 #include "kernel/trace.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kernel/trace.h"
-#include "user/dialog_private.h"
+#include "dialog_private.h"
 
 namespace {
 

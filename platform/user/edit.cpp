@@ -13,8 +13,8 @@
 #include <unordered_map>
 
 #include "kernel/handles.h"
-#include "user/caret.h"
-#include "user/dialog_private.h"
+#include "caret.h"
+#include "dialog_private.h"
 
 namespace user::dialog {
 

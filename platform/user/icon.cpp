@@ -13,10 +13,10 @@
 #include <string>
 #include <tuple>
 
-#include "gdi/gdi_private.h"
+#include "gdi/helpers.h"
 #include "kernel/handles.h"
 #include "kernel/trace.h"
-#include "user/dialog_private.h"
+#include "dialog_private.h"
 
 namespace user::dialog {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

@@ -33,7 +33,7 @@
 #include <deque>
 
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

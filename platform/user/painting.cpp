@@ -13,7 +13,7 @@
 
 #include "gdi/surface_dc.h"
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 // The caret belongs to the dialog manager's files; a program without one links without them.
 #pragma weak HideCaret

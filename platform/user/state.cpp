@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "user/counts.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

@@ -4,7 +4,7 @@
 
 #include "kernel/handles.h"
 #include "kernel/task.h"
-#include "user/dialog_private.h"
+#include "dialog_private.h"
 
 namespace user::dialog {
 

@@ -1,5 +1,5 @@
 // GetSystemMetrics (USER.179), GetSysColor (USER.180), MessageBeep (USER.104).
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

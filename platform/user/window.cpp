@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "kernel/trace.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace user {
 

@@ -77,7 +77,7 @@ TEST_F(RandomSource, ZeroAndOneGiveZeroAndStillAdvance) {
   g_randomState = 0xDEADBEEF;
   uint32_t expectedState = g_randomState;
   for (int draw = 0; draw < 5000; ++draw) {
-    ASSERT_EQ(RandomBelow(draw % 2), 0) << "draw " << draw;
+    ASSERT_EQ(RandomBelow(static_cast<int16_t>(draw % 2)), 0) << "draw " << draw;
     expectedState = Step(expectedState);
     ASSERT_EQ(g_randomState, expectedState);
   }

@@ -19,8 +19,8 @@ struct Bytes {
     v.push_back(x);
     return *this;
   }
-  Bytes& w(uint16_t x) { return b(x & 0xFF).b(x >> 8); }
-  Bytes& dw(uint32_t x) { return w(x & 0xFFFF).w(x >> 16); }
+  Bytes& w(uint16_t x) { return b(static_cast<uint8_t>(x & 0xFF)).b(static_cast<uint8_t>(x >> 8)); }
+  Bytes& dw(uint32_t x) { return w(static_cast<uint16_t>(x & 0xFFFF)).w(static_cast<uint16_t>(x >> 16)); }
   Bytes& sz(const std::string& s) {
     v.insert(v.end(), s.begin(), s.end());
     return b(0);

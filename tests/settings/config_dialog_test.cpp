@@ -21,7 +21,7 @@
 #include "module.h"
 #include "resource.h"
 #include "user/counts.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EscapeAfterEditing", "3000", "250", Way::Escape, 0, std::nullopt},
         Case{"CloseAfterEditing", "3000", "250", Way::Close, 0, std::nullopt},
         Case{"CancelWithoutAFile", std::nullopt, "250", Way::Cancel, 0, std::nullopt}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
 
 TEST_F(ConfigDialog, ShowsTheStoredDelayFreshlyRead) {
   std::string shown_without_file, shown_with_3000, caption;

@@ -24,8 +24,7 @@
 #include <string_view>
 
 #include "canvas.h"
-#include "gdi/gdi_private.h"
-#include "gdi/objects.h"
+#include "gdi/helpers.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/png_writer.h"
 #include "host/host.h"
@@ -162,12 +161,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
 
 
 bool WriteCanvas(const std::string& path) {
-  gdi::Bitmap* canvas = g_canvasBitmap ? gdi::bitmap_from_handle(g_canvasBitmap, "record") : nullptr;
-  if (!canvas || !canvas->pixels) {
+  gdi::BitmapPixels canvas;
+  if (!g_canvasBitmap || !gdi::bitmap_pixels(g_canvasBitmap, &canvas) || !canvas.pixels) {
     std::fprintf(stderr, "morvelant-record: the saver has no canvas to write\n");
     return false;
   }
-  return host::write_png_xrgb32(path, canvas->pixels.get(), canvas->width, canvas->height, canvas->width);
+  return host::write_png_xrgb32(path, canvas.pixels, canvas.width, canvas.height, canvas.width);
 }
 
 void CaptureEnd() {

@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_args.h"
+#include "sdl_args.h"
 
 #include <cerrno>
 #include <cstdlib>

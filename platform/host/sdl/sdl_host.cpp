@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/sdl_args.h"
-#include "host/sdl/sdl_keys.h"
-#include "host/sdl/sdl_signals.h"
-#include "host/sdl/sdl_x11.h"
+#include "sdl_args.h"
+#include "sdl_keys.h"
+#include "sdl_signals.h"
+#include "sdl_x11.h"
 
 namespace host {
 

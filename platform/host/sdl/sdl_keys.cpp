@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_keys.h"
+#include "sdl_keys.h"
 
 #include <SDL.h>
 
@@ -7,20 +7,6 @@
 namespace host::sdl {
 
 namespace {
-
-// The codes that win_user.h does not name.
-constexpr uint16_t kVkSnapshot = 0x2C;
-constexpr uint16_t kVkLeftWin = 0x5B;
-constexpr uint16_t kVkRightWin = 0x5C;
-constexpr uint16_t kVkApps = 0x5D;
-constexpr uint16_t kVkNumpad0 = 0x60;
-constexpr uint16_t kVkMultiply = 0x6A;
-constexpr uint16_t kVkAdd = 0x6B;
-constexpr uint16_t kVkSubtract = 0x6D;
-constexpr uint16_t kVkDecimal = 0x6E;
-constexpr uint16_t kVkDivide = 0x6F;
-constexpr uint16_t kVkNumLock = 0x90;
-constexpr uint16_t kVkScroll = 0x91;
 
 struct KeyPair {
   SDL_Keycode key;
@@ -35,13 +21,13 @@ constexpr KeyPair kNamedKeys[] = {
     {SDLK_ESCAPE, VK_ESCAPE},    {SDLK_SPACE, VK_SPACE},     {SDLK_PAGEUP, VK_PRIOR},
     {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_END, VK_END},       {SDLK_HOME, VK_HOME},
     {SDLK_LEFT, VK_LEFT},      {SDLK_UP, VK_UP},        {SDLK_RIGHT, VK_RIGHT},
-    {SDLK_DOWN, VK_DOWN},      {SDLK_PRINTSCREEN, kVkSnapshot},
-    {SDLK_INSERT, VK_INSERT},    {SDLK_DELETE, VK_DELETE},    {SDLK_LGUI, kVkLeftWin},
-    {SDLK_RGUI, kVkRightWin}, {SDLK_APPLICATION, kVkApps},
-    {SDLK_KP_MULTIPLY, kVkMultiply}, {SDLK_KP_PLUS, kVkAdd},
-    {SDLK_KP_MINUS, kVkSubtract},    {SDLK_KP_PERIOD, kVkDecimal},
-    {SDLK_KP_DIVIDE, kVkDivide},     {SDLK_KP_ENTER, VK_RETURN},
-    {SDLK_NUMLOCKCLEAR, kVkNumLock}, {SDLK_SCROLLLOCK, kVkScroll},
+    {SDLK_DOWN, VK_DOWN},      {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+    {SDLK_INSERT, VK_INSERT},    {SDLK_DELETE, VK_DELETE},    {SDLK_LGUI, VK_LWIN},
+    {SDLK_RGUI, VK_RWIN}, {SDLK_APPLICATION, VK_APPS},
+    {SDLK_KP_MULTIPLY, VK_MULTIPLY}, {SDLK_KP_PLUS, VK_ADD},
+    {SDLK_KP_MINUS, VK_SUBTRACT},    {SDLK_KP_PERIOD, VK_DECIMAL},
+    {SDLK_KP_DIVIDE, VK_DIVIDE},     {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
     {SDLK_SEMICOLON, 0xBA}, {SDLK_EQUALS, 0xBB},    {SDLK_COMMA, 0xBC},
     {SDLK_MINUS, 0xBD},     {SDLK_PERIOD, 0xBE},    {SDLK_SLASH, 0xBF},
     {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},
@@ -54,8 +40,8 @@ uint16_t sdl_virtual_key(int32_t sdl_keycode, int sdl_scancode) {
   if (sdl_keycode >= SDLK_a && sdl_keycode <= SDLK_z) return uint16_t('A' + (sdl_keycode - SDLK_a));
   if (sdl_keycode >= SDLK_0 && sdl_keycode <= SDLK_9) return uint16_t(sdl_keycode);
   if (sdl_keycode >= SDLK_F1 && sdl_keycode <= SDLK_F12) return uint16_t(VK_F1 + (sdl_keycode - SDLK_F1));
-  if (sdl_keycode >= SDLK_KP_1 && sdl_keycode <= SDLK_KP_9) return uint16_t(kVkNumpad0 + 1 + (sdl_keycode - SDLK_KP_1));
-  if (sdl_keycode == SDLK_KP_0) return kVkNumpad0;
+  if (sdl_keycode >= SDLK_KP_1 && sdl_keycode <= SDLK_KP_9) return uint16_t(VK_NUMPAD0 + 1 + (sdl_keycode - SDLK_KP_1));
+  if (sdl_keycode == SDLK_KP_0) return VK_NUMPAD0;
   for (const KeyPair& pair : kNamedKeys) {
     if (pair.key == sdl_keycode) return pair.vk;
   }

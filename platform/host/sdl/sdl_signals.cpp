@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_signals.h"
+#include "sdl_signals.h"
 
 #include <csignal>
 

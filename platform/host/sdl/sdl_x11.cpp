@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_x11.h"
+#include "sdl_x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>

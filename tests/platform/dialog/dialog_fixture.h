@@ -15,7 +15,7 @@
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "kernel/resources.h"
-#include "user/caret.h"
+#include "caret.h"
 #include "user/counts.h"
 #include "windows.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "gdi/counts.h"
-#include "user/user_private.h"
+#include "user_private.h"
 
 namespace dialog_test {
 namespace {
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SpaceOnOk", {VK_SPACE}, IDOK},
                       KeyCase{"SpaceOnCancel", {VK_TAB, VK_SPACE}, IDCANCEL},
                       KeyCase{"ArrowFromOkToCancelThenSpace", {VK_RIGHT, VK_SPACE}, IDCANCEL}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KeyCase>& param_info) { return param_info.param.name; });
 
 TEST_F(DialogTest, TheCloseButtonGivesCancel) {
   at(100, [&] {
@@ -178,9 +178,9 @@ TEST_F(DialogTest, BrokenTemplatesAndDeadHandlesFailQuietly) {
   register_resource(RT_DIALOG, 3002, std::vector<uint8_t>(whole.begin(), whole.end() - 3));
   std::vector<uint8_t> unknown = dialog_template(kDialogStyle, 0, 0, 50, 50, "x", {});
   unknown[4] = 1;  // one control, of class "NOSUCH"
-  for (uint8_t b : {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0x50}) unknown.push_back(b);
+  for (int b : {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0x50}) unknown.push_back(static_cast<uint8_t>(b));
   for (char c : std::string("NOSUCH")) unknown.push_back(static_cast<uint8_t>(c));
-  for (uint8_t b : {0, 0, 0}) unknown.push_back(b);
+  unknown.insert(unknown.end(), 3, 0);
   register_resource(RT_DIALOG, 3003, unknown);
   EXPECT_EQ(run(3002), -1);
   EXPECT_EQ(run(3003), -1);

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"SelectAllThenBackspaceEmpties", "1500", {K(VK_BACK)}, ""},
                       EditCase{"NoLengthLimit", "", {T("12345678901234567890123456789012345678901234567890")},
                                "12345678901234567890123456789012345678901234567890"}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EditCase>& param_info) { return param_info.param.name; });
 
 // x of the caret against the field's client width, sampled after every key.
 TEST_F(DialogTest, LongTextScrollsAndTheCaretStaysInsideTheField) {

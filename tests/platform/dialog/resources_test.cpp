@@ -5,9 +5,9 @@
 #include <array>
 
 #include "dialog_fixture.h"
-#include "gdi/gdi_private.h"
-#include "user/dialog_private.h"
-#include "user/dialog_template.h"
+#include "gdi_private.h"
+#include "dialog_private.h"
+#include "dialog_template.h"
 
 namespace {
 

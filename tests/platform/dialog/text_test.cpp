@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../gdi/gdi_fixture.h"
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 #include "windows.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gdi/counts.h"
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 #include "windows.h"
 
 namespace gdi_test {

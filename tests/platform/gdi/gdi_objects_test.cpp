@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "gdi_fixture.h"
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 
 namespace gdi_test {
 namespace {
@@ -65,8 +65,8 @@ TEST(Objects, DeleteRefusesSelectedAndStockObjects) {
   EXPECT_EQ(b_old_pen, GetStockObject(BLACK_PEN));
   SelectObject(b, b_old_pen);
   // Stock objects are never deleted.
-  for (int16_t index : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, BLACK_PEN, NULL_PEN, SYSTEM_FONT, ANSI_VAR_FONT})
-    EXPECT_FALSE(DeleteObject(GetStockObject(index))) << index;
+  for (int index : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, BLACK_PEN, NULL_PEN, SYSTEM_FONT, ANSI_VAR_FONT})
+    EXPECT_FALSE(DeleteObject(GetStockObject(static_cast<int16_t>(index)))) << index;
   EXPECT_FALSE(DeleteObject(old_bitmap));  // the stock 1 x 1 bitmap
   // Deselected, the bitmap moves to the other DC, then deletes once free.
   SelectObject(a, old_bitmap);

@@ -1,6 +1,6 @@
 // The pixel rules of gdi-rules.md, example by example, on tiny bitmaps.
 #include "gdi_fixture.h"
-#include "gdi/gdi_private.h"
+#include "gdi_private.h"
 
 namespace gdi_test {
 namespace {
@@ -81,11 +81,11 @@ TEST(LineRule, MoveToReturnsThePreviousPositionAndLineToMovesIt) {
 TEST(PolygonRule, SquareFillsColumnsAndRowsZeroToNineInEitherWindingAndMode) {
   const std::vector<POINT> clockwise{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   const std::vector<POINT> counter{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
-  for (int16_t mode : {ALTERNATE, WINDING}) {
+  for (int mode : {ALTERNATE, WINDING}) {
     for (const auto* pts : {&clockwise, &counter}) {
       Canvas c(12, 12);
       // Interior only: columns 0..9 of rows 0..9, 100 pixels.
-      EXPECT_EQ(polygon(c, *pts, kNone, kBrush, mode), box_set(0, 0, 9, 9)) << "mode " << mode;
+      EXPECT_EQ(polygon(c, *pts, kNone, kBrush, static_cast<int16_t>(mode)), box_set(0, 0, 9, 9)) << "mode " << mode;
     }
   }
 }

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "gdi/raster/raster.h"
+#include "raster/raster.h"
 
 namespace {
 

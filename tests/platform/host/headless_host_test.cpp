@@ -224,30 +224,9 @@ TEST(HeadlessPng, AnyBufferWithAStrideAndFailuresSaySo) {
 
 namespace {
 
-TEST(HostTable, HeadlessWithoutADisplayAndWhenAskedFor) {
-  host::Options forced;
-  forced.force_headless = true;
-  auto a = host::create(forced);
-  ASSERT_TRUE(a);
-  EXPECT_STREQ(a->name(), "headless");
-
-  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
-  unsetenv("DISPLAY");
-  setenv("WAYLAND_DISPLAY", "", 1);  // empty counts as none
-  auto b = host::create({});
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1); else unsetenv("WAYLAND_DISPLAY");
-  ASSERT_TRUE(b);
-  EXPECT_STREQ(b->name(), "headless");
-}
-
-TEST(HostTable, CurrentIsAHeadlessScreenUntilOneIsInstalled) {
+TEST(HostTable, CurrentIsTheInstalledHost) {
   auto previous = host::uninstall();
-  host::Host& lazy = host::current();
-  EXPECT_STREQ(lazy.name(), "headless");
-  EXPECT_EQ(lazy.screen().w, 640);
-  EXPECT_EQ(lazy.screen().h, 480);
+  EXPECT_DEATH(host::current(), "no host is installed");
   auto mine = std::make_unique<HeadlessHost>(100, 50);
   HeadlessHost* raw = mine.get();
   host::install(std::move(mine));

@@ -1,7 +1,7 @@
 // How the SDL host reads an XScreenSaver hack's arguments and environment.
 #include <gtest/gtest.h>
 
-#include "host/sdl/sdl_args.h"
+#include "sdl_args.h"
 
 namespace host::sdl {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "host/sdl/sdl_keys.h"
+#include "sdl_keys.h"
 #include "win_user.h"
 
 namespace host::sdl {

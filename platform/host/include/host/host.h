@@ -121,8 +121,8 @@ class Host {
   virtual void wait(uint32_t timeout_ms) = 0;
 };
 
-// The host of this process. Start-up installs one; until then (in tests) it is a
-// 640 x 480 headless host.
+// The host of this process. The start-up (or a test) installs one before any
+// platform call; calling without one is a broken program and aborts.
 Host& current();
 void install(std::unique_ptr<Host> host);
 // Takes back the installed host (tests that build one host after another).
@@ -133,12 +133,10 @@ std::unique_ptr<Host> uninstall();
 // virtual calendar. Always true.
 bool current_local_time(struct tm* now);
 
+// What the start-up tells the host it makes about this run of the program.
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]
   bool force_headless = false;
 };
-// The host for a start of the program: SDL when a display is there, else headless.
-// Prints one sentence on stderr and returns null when the chosen host cannot start.
-std::unique_ptr<Host> create(const Options& options);
 
 }  // namespace host
