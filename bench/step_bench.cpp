@@ -9,6 +9,7 @@
 
 #include "canvas.h"
 #include "generator.h"
+#include "headless_saver.h"
 #include "host/headless/headless_host.h"
 #include "module.h"
 #include "random.h"
@@ -19,16 +20,10 @@
 
 namespace {
 
-bool FixedCalendar(struct tm* now) {
-  LocalTimeForSeed(12345, now);
-  return true;
-}
-
 void BM_DrawingStep1920x1080(benchmark::State& state) {
   constexpr int kSteps = 10000;
   user::reset_for_tests();
-  host::install(std::make_unique<host::HeadlessHost>(1920, 1080));
-  g_localTimeSource = FixedCalendar;
+  support::InstallSaverHost(1920, 1080, 12345);
   g_mouseMoveCount = 0;
 
   WNDCLASS wc{};

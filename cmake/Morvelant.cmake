@@ -18,3 +18,11 @@ function(morvelant_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
+
+# morvelant_watch_steps(<target>): <target>'s calls of CNEWTON, CLEARSCREEN and
+# DispatchMessage pass through tools/support/step_watch.cpp, whose hooks see each
+# drawing step and each dispatched message.
+function(morvelant_watch_steps target)
+  target_link_libraries(${target} PRIVATE morvelant_step_watch)
+  target_link_options(${target} PRIVATE -Wl,--wrap=CNEWTON -Wl,--wrap=CLEARSCREEN -Wl,--wrap=DispatchMessage)
+endfunction()

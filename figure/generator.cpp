@@ -62,12 +62,3 @@ void GenerateFigure(void) {
   ComputeVertices(FigureKindOfSelector(selector), cx, cy, radius, g_figure.vertexCount);
 }
 
-FigureKind FigureKindFromState(uint32_t stateBefore) {
-  uint32_t saved = g_randomState;
-  g_randomState = stateBefore;
-  // Every draw advances the state alike, so only the eighth one's argument matters.
-  for (int draw = 1; draw <= 7; ++draw) RandomBelow(0);
-  int16_t selector = RandomBelow(3);
-  g_randomState = saved;
-  return FigureKindOfSelector(selector);
-}

@@ -25,10 +25,6 @@ void GenerateFigure(void);
 // 3 SineStar, anything else FigureEight.
 FigureKind FigureKindOfSelector(int16_t selector);
 
-// The kind GenerateFigure picks when it starts from `stateBefore`. Replays the draws
-// and leaves g_randomState as it was.
-FigureKind FigureKindFromState(uint32_t stateBefore);
-
 // Writes vertices 0..count-1 of the kind's curve around (cx, cy) into g_figure and,
 // when count is at least 1, their bounds. vertexCount is not touched.
 void ComputeVertices(FigureKind kind, int16_t cx, int16_t cy, int16_t radius, int16_t count);

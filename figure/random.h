@@ -25,6 +25,3 @@ extern LocalTimeSource g_localTimeSource;
 // year divisible by four counted as a leap year, modulo 2^32.
 uint32_t SecondsSince1968(const struct tm* localTime);
 
-// The earliest real (Gregorian) date and time from 1968 on whose seed is `state`.
-// Fills tm_year..tm_sec, tm_wday and tm_yday; tm_isdst is -1.
-void LocalTimeForSeed(uint32_t state, struct tm* localTime);

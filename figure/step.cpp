@@ -7,7 +7,7 @@
 
 // Nine draws a step: the clear test, then the eight of the figure.
 extern "C" EXPORT void CNEWTON(void) {
-  if (RandomBelow(100) > 97) CLEARSCREEN();
+  if (DrawClearTest()) CLEARSCREEN();
 
   GenerateFigure();
   FillFigure(g_figure.vertices, g_figure.vertexCount, g_figure.red, g_figure.green, g_figure.blue);

@@ -2,8 +2,8 @@
 
 #include "delay.h"
 #include "module.h"
+#include "resource.h"
 
-#define IDC_DELAY 1000
 #define MAX_DELAY_MS 1500
 
 BOOL ConfigDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -24,7 +24,7 @@ BOOL ConfigDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
         // Text that is no number comes back as 0 and is saved as 0.
         g_delayMs = GetDlgItemInt(hDlg, IDC_DELAY, &translated, FALSE);
         if (g_delayMs > MAX_DELAY_MS) g_delayMs = MAX_DELAY_MS;
-        WriteIntSetting(g_programName, "Delay", g_delayMs);
+        WriteIntSetting(g_programName, DELAY_KEY, g_delayMs);
         EndDialog(hDlg, 1);
         return TRUE;
       }

@@ -3,10 +3,9 @@
 #include "configdlg.h"
 #include "delay.h"
 #include "module.h"
+#include "resource.h"
 #include "saverwnd.h"
 #include "step.h"
-
-#define CONFIG_DIALOG 2003
 
 int16_t g_quitRequested = 0;
 
@@ -31,7 +30,7 @@ static void RunConfiguration(HINSTANCE hInstance) {
   FARPROC procInstance;
 
   procInstance = MakeProcInstance((FARPROC)ConfigDlgProc, hInstance);
-  DialogBox(hInstance, MAKEINTRESOURCE(CONFIG_DIALOG), NULL, (DLGPROC)procInstance);
+  DialogBox(hInstance, MAKEINTRESOURCE(IDD_CONFIG), NULL, (DLGPROC)procInstance);
   FreeProcInstance(procInstance);
   PostQuitMessage(0);
 }

@@ -29,22 +29,4 @@ void install(std::unique_ptr<Host> host) { installed() = std::move(host); }
 
 std::unique_ptr<Host> uninstall() { return std::move(installed()); }
 
-
-}  // namespace host
-
-namespace host {
-
-bool current_local_time(struct tm* now) {
-  LocalTime t = current().local_time();
-  *now = tm{};
-  now->tm_year = t.year - 1900;
-  now->tm_mon = t.month - 1;
-  now->tm_mday = t.day;
-  now->tm_hour = t.hour;
-  now->tm_min = t.minute;
-  now->tm_sec = t.second;
-  now->tm_isdst = -1;
-  return true;
-}
-
 }  // namespace host

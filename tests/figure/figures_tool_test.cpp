@@ -15,6 +15,8 @@
 
 #include "generator.h"
 #include "module.h"
+#include "step.h"
+#include "seed.h"
 #include "random.h"
 
 extern char** environ;
@@ -121,7 +123,7 @@ TEST(FiguresTool, StepsFollowTheSaversDraws) {
   std::string expected;
   bool sawClear = false, sawEmpty = false;
   for (int step = 0; step < 400; ++step) {
-    bool clear = RandomBelow(100) > 97;
+    bool clear = DrawClearTest();
     FigureKind kind = FigureKindFromState(g_randomState);
     GenerateFigure();
     sawClear |= clear;

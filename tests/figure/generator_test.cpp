@@ -8,6 +8,7 @@
 
 #include "generator.h"
 #include "module.h"
+#include "seed.h"
 #include "random.h"
 
 // Found by argument lookup, so beside the records' own (global) namespace.

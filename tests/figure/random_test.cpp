@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "seed.h"
 #include "random.h"
 
 namespace {

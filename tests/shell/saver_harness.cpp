@@ -12,59 +12,42 @@
 #include "generator.h"
 #include "kernel/task.h"
 #include "module.h"
+#include "headless_saver.h"
 #include "random.h"
+#include "step_watch.h"
 #include "saverwnd.h"
 #include "user/counts.h"
 #include "winmain.h"
 
-extern "C" void __real_CNEWTON(void);
-extern "C" LONG __real_DispatchMessage(const MSG* msg);
-
 namespace {
 SaverRun* g_current = nullptr;
-int g_inTimer = 0;
+
+// Records each step of the run under way; no drawing step may run once the saver
+// window is gone.
+void WatchRun() {
+  support::StepWatch watch;
+  watch.before_step = [](const support::StepInfo&) {
+    if (!g_current) return;
+    EXPECT_TRUE(IsWindow(g_hwndSaver)) << "a drawing step ran without its window at " << g_current->host->elapsed_ms();
+    g_current->steps.push_back({g_current->host->elapsed_ms(), 0, false});
+  };
+  watch.after_step = [](const support::StepInfo& step) {
+    if (!g_current) return;
+    StepRecord& r = g_current->steps.back();
+    r.end_ms = g_current->host->elapsed_ms();
+    r.timer = step.timer;
+    r.cleared = step.cleared;
+    if (g_current->after_step) g_current->after_step(*g_current->host, r);
+  };
+  watch.dispatching = [](const MSG& msg) {
+    if (g_current) g_current->dispatched.push_back(msg.message);
+  };
+  support::WatchSteps(std::move(watch));
+}
 
 }  // namespace
 
-extern "C" void __wrap_CNEWTON(void) {
-  if (!g_current) {
-    __real_CNEWTON();
-    return;
-  }
-  // No drawing step may run once the saver window is gone.
-  EXPECT_TRUE(IsWindow(g_hwndSaver)) << "a drawing step ran without its window at " << g_current->host->elapsed_ms();
-  StepRecord r{g_current->host->elapsed_ms(), 0, g_inTimer > 0};
-  __real_CNEWTON();
-  r.end_ms = g_current->host->elapsed_ms();
-  g_current->steps.push_back(r);
-  if (g_current->after_step) g_current->after_step(*g_current->host, r);
-}
-
-extern "C" LONG __wrap_DispatchMessage(const MSG* msg) {
-  bool timer = msg && msg->message == WM_TIMER;
-  if (g_current && msg) g_current->dispatched.push_back(msg->message);
-  if (timer) ++g_inTimer;
-  LONG result = __real_DispatchMessage(msg);
-  if (timer) --g_inTimer;
-  return result;
-}
-
-void ResetProgramState() {
-  user::reset_for_tests();
-  g_randomState = 1;
-  std::memset(&g_figure, 0, sizeof g_figure);
-  g_screenWidth = 640;
-  g_screenHeight = 480;
-  g_screenRect = {0, 0, 0, 0};
-  g_canvasBitmap = 0;
-  g_hwndSaver = 0;
-  g_hInstance = 0;
-  g_timerId = 0;
-  g_mouseMoveCount = 0;
-  g_quitRequested = 0;
-  g_delayMs = 0;
-  std::memset(g_iniFileName, 0, sizeof g_iniFileName);
-}
+void ResetProgramState() { support::ResetProgramState(); }
 
 void SaverRun::key(uint64_t at_ms, uint16_t vk, bool down) {
   host::Event e;
@@ -79,38 +62,22 @@ void SaverRun::action(uint64_t at_ms, std::function<void()> f) { actions_.push_b
 
 void SaverRun::Run() {
   ResetProgramState();
-  auto owned = std::make_unique<host::HeadlessHost>(width, height);
-  host = owned.get();
+  host = &support::InstallSaverHost(width, height, seed);
   host->set_start_ticks(start_ticks);
-  struct tm start;
-  LocalTimeForSeed(seed, &start);
-  host->set_calendar({start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour, start.tm_min, start.tm_sec});
   host->set_present_cost_ms(step_cost_ms);
   for (auto& [at, e] : events_) host->schedule(at, e);
   for (auto& [at, f] : actions_) host->schedule_action(at, f);
-  if (end_ms) {
-    host::Event k;
-    k.type = host::EventType::KeyDown;
-    k.vk = VK_SPACE;
-    host->schedule(end_ms, k);
-  }
   // A run that misses its end still stops.
-  host->set_end_time((end_ms ? end_ms : 600000) + 100000);
-  host::install(std::move(owned));
-  g_localTimeSource = host::current_local_time;
+  if (end_ms)
+    support::ScheduleEnd(*host, end_ms, 100000);
+  else
+    host->set_end_time(600000 + 100000);
 
-  char pattern[] = "/tmp/morvelant-saver-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  settings_dir = pattern;
-  setenv("XDG_CONFIG_HOME", pattern, 1);
-  if (delay >= 0) {
-    std::filesystem::create_directories(settings_dir + "/morvelant");
-    FILE* f = std::fopen((settings_dir + "/morvelant/control.ini").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "[Morvelant]\nDelay=%d\n", delay);
-    std::fclose(f);
-  }
+  std::string error;
+  ASSERT_TRUE(settings_.Make("morvelant-saver-test", delay, &error)) << error;
+  settings_dir = settings_.path();
 
+  WatchRun();
   g_current = this;
   std::string line = command_line;
   result = WinMain(kernel::module_instance(), previous, line.data(), SW_SHOWMINNOACTIVE);
@@ -118,12 +85,7 @@ void SaverRun::Run() {
   g_current = nullptr;
 }
 
-SaverRun::~SaverRun() {
-  if (!settings_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(settings_dir, ignored);
-  }
-}
+SaverRun::~SaverRun() = default;
 
 size_t SaverRun::idle_steps() const {
   size_t n = 0;

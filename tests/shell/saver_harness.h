@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_saver.h"
 #include "host/headless/headless_host.h"
 #include "windows.h"
 
@@ -14,6 +15,7 @@ struct StepRecord {
   uint64_t start_ms;  // virtual milliseconds since the host started
   uint64_t end_ms;
   bool timer;         // run by WM_TIMER, not by the idle loop
+  bool cleared = false;  // the step cleared the canvas first
 };
 
 struct SaverRun {
@@ -49,6 +51,7 @@ struct SaverRun {
   size_t timer_steps() const;
 
  private:
+  support::PrivateSettings settings_;
   std::vector<std::pair<uint64_t, host::Event>> events_;
   std::vector<std::pair<uint64_t, std::function<void()>>> actions_;
 };

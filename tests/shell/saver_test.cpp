@@ -19,6 +19,7 @@
 #include "host/headless/png_writer.h"
 #include "kernel/task.h"
 #include "module.h"
+#include "step.h"
 #include "random.h"
 #include "saver_harness.h"
 #include "user/counts.h"
@@ -319,7 +320,7 @@ TEST(SaverScreen, ClearStepShowsOnlyTheNewFigure) {
   g_randomState = seed;
   int clear_step = -1;
   for (int step = 0; step < 1000 && clear_step < 0; ++step) {
-    bool clears = RandomBelow(100) > 97;
+    bool clears = DrawClearTest();
     for (int i = 0; i < 8; ++i) RandomBelow(1);
     if (clears && step > 0) clear_step = step;
   }

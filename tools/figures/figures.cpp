@@ -13,6 +13,8 @@
 #include "generator.h"
 #include "module.h"
 #include "random.h"
+#include "seed.h"
+#include "step.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ const char* KindName(FigureKind kind) {
 constexpr size_t kLineRoom = 2048;
 
 void DrawingStep() {
-  bool clear = RandomBelow(100) > 97;
+  bool clear = DrawClearTest();
   FigureKind kind = FigureKindFromState(g_randomState);
   GenerateFigure();
 

@@ -29,11 +29,11 @@
 #include "host/headless/png_writer.h"
 #include "host/host.h"
 #include "kernel/task.h"
+#include "headless_saver.h"
 #include "random.h"
+#include "step_watch.h"
 #include "windows.h"
 
-extern "C" void __real_CNEWTON(void);
-extern "C" LONG __real_DispatchMessage(const MSG* msg);
 
 namespace {
 
@@ -60,7 +60,6 @@ struct Recording {
   const Options* options = nullptr;
   uint64_t idleSteps = 0;
   uint64_t timerSteps = 0;
-  int dispatchingTimer = 0;
   bool captured = false;
   bool failed = false;
 };
@@ -184,37 +183,6 @@ void WriteFrame() {
   if (!r.host->write_png((std::filesystem::path(r.options->frames) / name).string())) r.failed = true;
 }
 
-struct TempSettings {
-  std::string path;
-  ~TempSettings() {
-    if (!path.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  }
-};
-
-bool MakePrivateSettings(TempSettings* settings, const Options& o) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/morvelant-record-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "morvelant-record: cannot make a settings folder in %s: %s\n",
-                 tmp && *tmp ? tmp : "/tmp", std::strerror(errno));
-    return false;
-  }
-  settings->path = pattern;
-  setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-  if (o.hasDelay) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", o.delay);
-    if (!WritePrivateProfileString("Morvelant", "Delay", text, "control.ini")) {
-      std::fprintf(stderr, "morvelant-record: cannot write the delay into %s/morvelant/control.ini\n", pattern.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
 int RecordDialog(const Options& o, host::HeadlessHost* host) {
   // Let the dialog open and paint, take its picture, then close it with Escape.
   host->schedule_action(500, [&o, host] {
@@ -237,27 +205,25 @@ int RecordDialog(const Options& o, host::HeadlessHost* host) {
   return 0;
 }
 
+// Counts the steps, tells timer steps from idle ones, writes the frames, and takes
+// the end picture just before the key press that ends the saver is dispatched.
+void WatchTheSteps() {
+  support::StepWatch watch;
+  watch.after_step = [](const support::StepInfo& step) {
+    Recording& r = g_recording;
+    if (step.timer)
+      ++r.timerSteps;
+    else
+      ++r.idleSteps;
+    if (!r.options->frames.empty()) WriteFrame();
+  };
+  watch.dispatching = [](const MSG& msg) {
+    if (msg.message == WM_KEYDOWN) CaptureEnd();
+  };
+  support::WatchSteps(std::move(watch));
+}
+
 }  // namespace
-
-extern "C" void __wrap_CNEWTON(void) {
-  Recording& r = g_recording;
-  __real_CNEWTON();
-  if (r.dispatchingTimer > 0)
-    ++r.timerSteps;
-  else
-    ++r.idleSteps;
-  if (r.options && !r.options->frames.empty()) WriteFrame();
-}
-
-extern "C" LONG __wrap_DispatchMessage(const MSG* msg) {
-  Recording& r = g_recording;
-  if (msg && msg->message == WM_KEYDOWN && r.options) CaptureEnd();
-  bool timer = msg && msg->message == WM_TIMER;
-  if (timer) ++r.dispatchingTimer;
-  LONG result = __real_DispatchMessage(msg);
-  if (timer) --r.dispatchingTimer;
-  return result;
-}
 
 int main(int argc, char** argv) {
   Options o;
@@ -272,28 +238,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto owned = std::make_unique<host::HeadlessHost>(o.width, o.height);
-  host::HeadlessHost* host = owned.get();
-  struct tm start;
-  LocalTimeForSeed(o.seed, &start);
-  host->set_calendar({start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour, start.tm_min, start.tm_sec});
-  host::install(std::move(owned));
-  g_localTimeSource = host::current_local_time;
+  host::HeadlessHost* host = &support::InstallSaverHost(o.width, o.height, o.seed);
   g_recording.host = host;
   g_recording.options = &o;
+  WatchTheSteps();
 
-  TempSettings settings;
-  if (!MakePrivateSettings(&settings, o)) return 1;
+  support::PrivateSettings settings;
+  std::string error;
+  if (!settings.Make("morvelant-record", o.hasDelay ? static_cast<int>(o.delay) : -1, &error)) {
+    std::fprintf(stderr, "morvelant-record: %s\n", error.c_str());
+    return 1;
+  }
 
   if (!o.dialog.empty()) return RecordDialog(o, host);
 
-  uint64_t endMs = static_cast<uint64_t>(std::llround(o.seconds * 1000.0));
-  host::Event key;
-  key.type = host::EventType::KeyDown;
-  key.vk = VK_SPACE;
-  host->schedule(endMs, key);
-  // Should the key press not end it, the host's end of script still does.
-  host->set_end_time(endMs + 60000);
+  support::ScheduleEnd(*host, static_cast<uint64_t>(std::llround(o.seconds * 1000.0)));
 
   kernel::run_task("");
   CaptureEnd();

@@ -128,11 +128,6 @@ void install(std::unique_ptr<Host> host);
 // Takes back the installed host (tests that build one host after another).
 std::unique_ptr<Host> uninstall();
 
-// The installed host's local time as a struct tm (year to second; the rest zero):
-// what a program hands its calendar seam so a headless run's seed follows the
-// virtual calendar. Always true.
-bool current_local_time(struct tm* now);
-
 // What the start-up tells the host it makes about this run of the program.
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]
