@@ -107,7 +107,7 @@ SAMPLES = 4  # per pixel and direction, for the PNG pictures' smooth edges
 
 def png_file(size):
     vertices = star(size)
-    outline = max(0.5, OUTLINE * math.sqrt(size / SIZE))
+    outline = OUTLINE * math.sqrt(size / SIZE)
     red = PALETTE[RED]
     raw = bytearray()
     for py in range(size):
