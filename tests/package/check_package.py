@@ -15,6 +15,7 @@ import configparser
 import glob
 import gzip
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -130,7 +131,10 @@ def check_deb(deb):
             "the copyright file is not in Debian's machine-readable format")
         check("\nFiles: *\nCopyright: " in copyright_text, "the copyright file has no Files: * paragraph")
 
-    # lintian prints one line a finding, "E: package: tag ...", and exits 1 on errors.
+    # lintian prints one line a finding, "E: package: tag ...", and exits non-zero on errors.
+    if not shutil.which("lintian"):
+        check(False, "lintian is not installed (tools/install-deps.sh --test or --package installs it)")
+        return
     result = subprocess.run(["lintian", "--tag-display-limit", "0", "--info", deb],
                             capture_output=True, text=True)
     findings = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "X:")]
