@@ -7,7 +7,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON (as CI runs it) makes every warning an error.
 WERROR     ?= OFF
 
-.PHONY: all deps test-deps configure build asan run test test-fast test-x11 bench clean
+.PHONY: all deps run-deps test-deps package-deps configure build asan run test test-fast test-x11 bench clean \
+        package package-test
 
 all: build
 
@@ -16,6 +17,12 @@ deps:
 
 test-deps:
 	@./tools/install-deps.sh --test
+
+run-deps:
+	@./tools/install-deps.sh --run
+
+package-deps:
+	@./tools/install-deps.sh --package
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_WERROR=$(WERROR) >/dev/null
@@ -30,8 +37,35 @@ asan: $(ASAN_BUILD)/build.ninja
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Runs the saver: full screen when there is a display, otherwise on the headless host.
-run: build
-	@./tools/run-saver.sh $(BUILD)
+# A build folder of its own without the tests and benchmarks, so it needs neither
+# GoogleTest nor Google Benchmark, and builds only the saver and the recorder.
+RUN_BUILD ?= build-run
+$(RUN_BUILD)/build.ninja: CMakeLists.txt | run-deps
+	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF \
+	  -DMORVELANT_BENCH=OFF -DMORVELANT_WERROR=$(WERROR) >/dev/null
+
+run: $(RUN_BUILD)/build.ninja
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target morvelant morvelant-record
+	@./tools/run-saver.sh $(RUN_BUILD)
+
+# The Debian package, from a build folder of its own with Debian's hardening flags;
+# prints the package's path. `make package-test` checks it as the package test does.
+PKG_BUILD ?= build-pkg
+$(PKG_BUILD)/build.ninja: CMakeLists.txt | package-deps
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	  CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF \
+	    -DMORVELANT_BENCH=OFF -DMORVELANT_WERROR=$(WERROR) >/dev/null
+
+package: $(PKG_BUILD)/build.ninja
+	@cmake --build $(PKG_BUILD) -j $(JOBS)
+	@cd $(PKG_BUILD) && cpack -G DEB >cpack.log || { cat cpack.log; exit 1; }
+	@ls -1 $(CURDIR)/$(PKG_BUILD)/morvelant_*.deb
+
+package-test: package
+	@python3 tests/package/check_package.py --deb $(CURDIR)/$(PKG_BUILD)/morvelant_*.deb
 
 # Every test, in the normal build and again under AddressSanitizer + UBSan.
 test: test-deps build asan

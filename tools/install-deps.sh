@@ -3,18 +3,25 @@
 # Idempotent and quiet: it prints nothing when every package is already there.
 set -euo pipefail
 
-build_packages=(
+#   tools/install-deps.sh            what building everything (tests, benchmarks) needs
+#   tools/install-deps.sh --run      only what building and running the saver needs
+#   tools/install-deps.sh --test     everything, and what the tests run besides the build
+#   tools/install-deps.sh --package  what building the Debian package and checking it need
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
-# Only the end-to-end tests in a real X server need these.
-test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux)
+build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
+# The end-to-end tests in a real X server, and the package test (lintian), need these.
+test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian)
+package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
 
-wanted=("${build_packages[@]}")
-if [ "${1:-}" = "--test" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  --run) wanted=("${run_packages[@]}") ;;
+  --test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --package) wanted=("${package_packages[@]}") ;;
+  *) wanted=("${build_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Draws module/morvelant.ico: one 32 x 32 image, 16 colours, with its AND mask.
+"""Draws module/morvelant.ico: one 32 x 32 image, 16 colours, with its AND mask;
+and the same star as PNG pictures of any size, for the desktop's icon theme.
 
 A red seven-pointed star polygon {7/3}, filled by the even-odd rule like the
 saver's figures and outlined in black; every other pixel is transparent (mask
 bit 1, colour black). Only black and bright red of the standard palette are used.
+The PNG pictures scale that star and smooth its edges (alpha from 4 x 4 samples
+a pixel); their outline thickens more slowly than the star grows, so it stays a line.
 
     python3 tools/icon/make_icon.py module/morvelant.ico
+    python3 tools/icon/make_icon.py --png SIZE FILE.png
 """
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 32
 POINTS, STEP = 7, 3     # the star polygon {7/3}
@@ -26,13 +31,14 @@ PALETTE = [
 BLACK, RED = 0, 9
 
 
-def star():
-    centre = SIZE / 2
+def star(size=SIZE):
+    scale = size / SIZE
+    centre = size / 2
     vertices = []
     for k in range(POINTS):
         # The first point straight up.
         angle = -math.pi / 2 + 2 * math.pi * STEP * k / POINTS
-        vertices.append((centre + RADIUS * math.cos(angle), centre + RADIUS * math.sin(angle)))
+        vertices.append((centre + scale * RADIUS * math.cos(angle), centre + scale * RADIUS * math.sin(angle)))
     return vertices
 
 
@@ -96,11 +102,49 @@ def icon_file():
     return directory + entry + image
 
 
+SAMPLES = 4  # per pixel and direction, for the PNG pictures' smooth edges
+
+
+def png_file(size):
+    vertices = star(size)
+    outline = OUTLINE * math.sqrt(size / SIZE)
+    red = PALETTE[RED]
+    raw = bytearray()
+    for py in range(size):
+        raw.append(0)  # no filter
+        for px in range(size):
+            black = filled = 0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x, y = px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES
+                    if distance_to_edges(x, y, vertices) <= outline:
+                        black += 1
+                    elif inside_even_odd(x, y, vertices):
+                        filled += 1
+            covered = black + filled
+            if covered == 0:
+                raw += b"\0\0\0\0"
+                continue
+            raw += bytes(round(c * filled / covered) for c in red)
+            raw.append(round(255 * covered / (SAMPLES * SAMPLES)))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) == 2 and not sys.argv[1].startswith("-"):
+        data = icon_file()
+    elif len(sys.argv) == 4 and sys.argv[1] == "--png" and sys.argv[2].isdigit() and 8 <= int(sys.argv[2]) <= 1024:
+        data = png_file(int(sys.argv[2]))
+    else:
         sys.exit(__doc__)
-    with open(sys.argv[1], "wb") as out:
-        out.write(icon_file())
+    with open(sys.argv[-1], "wb") as out:
+        out.write(data)
 
 
 if __name__ == "__main__":

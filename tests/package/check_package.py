@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Checks the Debian package and `cmake --install`.
+
+    check_package.py --build BUILD   packages BUILD with cpack into a temporary folder,
+                                     checks that package, and installs BUILD twice
+                                     (two prefixes) to check the install-time paths
+    check_package.py --deb FILE      checks a package made by `make package`
+
+The package must hold exactly the expected files, the hack as a relative link to
+the saver, a stripped saver, desktop entries that name the installed paths and the
+theme icon, icons of the sizes their folders say, and lintian must report no error.
+"""
+import argparse
+import configparser
+import glob
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngread  # noqa: E402
+
+ICON_SIZES = (16, 32, 48, 256)
+EXPECTED_FILES = {
+    "usr/bin/morvelant",
+    "usr/share/xscreensaver/config/morvelant.xml",
+    "usr/share/man/man6/morvelant.6.gz",
+    "usr/share/pixmaps/morvelant.ico",
+    "usr/share/applications/morvelant.desktop",
+    "usr/share/applications/screensavers/morvelant.desktop",
+    "usr/share/doc/morvelant/copyright",
+    "usr/share/doc/morvelant/changelog.gz",
+} | {f"usr/share/icons/hicolor/{n}x{n}/apps/morvelant.png" for n in ICON_SIZES}
+EXPECTED_LINKS = {"usr/libexec/xscreensaver/morvelant": "../../bin/morvelant"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print(f"FAIL: {message}")
+    return condition
+
+
+def run(argv, **kwargs):
+    result = subprocess.run(argv, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def desktop_entry(path):
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_file(f)
+    return parser["Desktop Entry"]
+
+
+def check_tree(root, prefix, theme_icon):
+    """What an installation under root + prefix must hold, whoever made it."""
+    rel = prefix.strip("/")
+    saver = os.path.join(root, rel, "bin/morvelant")
+    hack = os.path.join(root, rel, "libexec/xscreensaver/morvelant")
+    check(os.path.islink(hack), f"{hack} is not a link")
+    if os.path.islink(hack):
+        target = os.readlink(hack)
+        check(not os.path.isabs(target), f"the hack links to the absolute {target}")
+        check(os.path.realpath(hack) == os.path.realpath(saver), f"the hack links to {target}, not to the saver")
+    data = os.path.join(root, rel, "share")
+    menu = desktop_entry(os.path.join(data, "applications/morvelant.desktop"))
+    check(menu.get("Exec") == f"{prefix}/bin/morvelant /c", f"the menu entry runs {menu.get('Exec')!r}")
+    icon = menu.get("Icon", "")
+    if theme_icon:
+        check(icon == "morvelant", f"the menu entry's icon is {icon!r}, not the theme's morvelant")
+    else:
+        check(icon.startswith(prefix + "/") and os.path.isfile(root + icon),
+              f"the menu entry's icon {icon!r} is not a file of the installation under {prefix}")
+    saver_entry = desktop_entry(os.path.join(data, "applications/screensavers/morvelant.desktop"))
+    check(saver_entry.get("Exec") == f"{prefix}/libexec/xscreensaver/morvelant --root",
+          f"the screensavers entry runs {saver_entry.get('Exec')!r}")
+    check(saver_entry.get("Icon") == icon, "the two entries name different icons")
+    for n in ICON_SIZES:
+        png = os.path.join(data, f"icons/hicolor/{n}x{n}/apps/morvelant.png")
+        width, height, channels, _ = pngread.read(png)
+        check((width, height, channels) == (n, n, 4), f"{png} is {width} x {height} with {channels} channels")
+    with gzip.open(os.path.join(data, "man/man6/morvelant.6.gz"), "rt") as f:
+        check(f.readline().startswith(".TH MORVELANT 6"), "the compressed manual page is not morvelant(6)")
+
+
+def check_stripped(binary):
+    sections = run(["readelf", "-S", "-W", binary])
+    kept = [s for s in (".symtab", ".debug_info", ".debug_line", ".comment") if f" {s} " in sections]
+    check(not kept, f"{binary} is not stripped: it keeps {', '.join(kept)}")
+
+
+def check_deb(deb):
+    print(f"checking {deb}")
+    listing = run(["dpkg-deb", "--contents", deb])
+    files, links = set(), {}
+    for line in listing.splitlines():
+        fields = line.split()
+        mode, name = fields[0], fields[5].removeprefix("./")
+        check(fields[1] == "root/root", f"{name} is owned by {fields[1]}")
+        if mode.startswith("d"):
+            check(mode == "drwxr-xr-x", f"folder {name} has mode {mode}")
+        elif mode.startswith("l"):
+            links[name] = fields[7]
+        else:
+            files.add(name)
+    check(files == EXPECTED_FILES, f"the package's files differ: extra {sorted(files - EXPECTED_FILES)}, "
+                                   f"missing {sorted(EXPECTED_FILES - files)}")
+    check(links == EXPECTED_LINKS, f"the package's links are {links}")
+
+    control = run(["dpkg-deb", "--field", deb, "Package", "Depends"])
+    check("Package: morvelant" in control, "the package is not called morvelant")
+    check("libsdl2" in control, f"the package does not depend on SDL2:\n{control}")
+
+    with tempfile.TemporaryDirectory(prefix="morvelant-deb-") as root:
+        run(["dpkg-deb", "--extract", deb, root])
+        check_tree(root, "/usr", theme_icon=True)
+        check_stripped(os.path.join(root, "usr/bin/morvelant"))
+        with open(os.path.join(root, "usr/share/doc/morvelant/copyright"), encoding="utf-8") as f:
+            copyright_text = f.read()
+        check(copyright_text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+            "the copyright file is not in Debian's machine-readable format")
+        check("\nFiles: *\nCopyright: " in copyright_text, "the copyright file has no Files: * paragraph")
+
+    # lintian prints one line a finding, "E: package: tag ...", and exits non-zero on errors.
+    if not shutil.which("lintian"):
+        check(False, "lintian is not installed (tools/install-deps.sh --test or --package installs it)")
+        return
+    result = subprocess.run(["lintian", "--tag-display-limit", "0", "--info", deb],
+                            capture_output=True, text=True)
+    findings = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "X:")]
+    for line in findings:
+        print(f"lintian: {line}")
+    errors = [line for line in findings if line.startswith("E:")]
+    check(not errors and result.returncode == 0,
+          f"lintian reports {len(errors)} errors (exit {result.returncode}){result.stderr.strip() and ': ' + result.stderr.strip()}")
+
+
+def check_build(build):
+    with tempfile.TemporaryDirectory(prefix="morvelant-package-") as temp:
+        run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", temp])
+        debs = glob.glob(os.path.join(temp, "morvelant_*.deb"))
+        check(len(debs) == 1, f"cpack made {debs}")
+        if debs:
+            check_deb(debs[0])
+
+        # The same build installed under two prefixes chosen only now: the entries and
+        # the link follow each, whatever the build was configured with.
+        opt = os.path.join(temp, "opt/morvelant")
+        run(["cmake", "--install", build, "--prefix", opt, "--strip"])
+        check_tree("/", opt, theme_icon=False)
+        check_stripped(os.path.join(opt, "bin/morvelant"))
+        staged = os.path.join(temp, "staged")
+        run(["cmake", "--install", build, "--prefix", "/usr/local"], env=dict(os.environ, DESTDIR=staged))
+        check_tree(staged, "/usr/local", theme_icon=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    what = parser.add_mutually_exclusive_group(required=True)
+    what.add_argument("--build")
+    what.add_argument("--deb")
+    args = parser.parse_args()
+    if args.build:
+        check_build(os.path.abspath(args.build))
+    else:
+        check_deb(os.path.abspath(args.deb))
+    if failures:
+        sys.exit(f"{len(failures)} checks failed")
+    print("package checks passed")
+
+
+if __name__ == "__main__":
+    main()
