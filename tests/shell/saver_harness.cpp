@@ -14,6 +14,7 @@
 #include "module.h"
 #include "random.h"
 #include "saverwnd.h"
+#include "user_private.h"
 #include "user/counts.h"
 #include "winmain.h"
 
@@ -23,6 +24,18 @@ extern "C" LONG __real_DispatchMessage(const MSG* msg);
 namespace {
 SaverRun* g_current = nullptr;
 int g_inTimer = 0;
+StepRecord* g_step = nullptr;  // the step running now
+LONG g_saverProc = 0;          // the saver window's own procedure, as a token
+
+// Sits in front of WNDPROC on the saver window and notes what a step sends it.
+LRESULT StepWatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_step) {
+    g_step->messages.push_back(message);
+    if (message == WM_PAINT) GetUpdateRect(hwnd, &g_step->update, FALSE);
+  }
+  return CallWindowProc(reinterpret_cast<WNDPROCPTR>(user::procedure_from_token(g_saverProc)), hwnd, message, wParam,
+                        lParam);
+}
 
 }  // namespace
 
@@ -33,8 +46,12 @@ extern "C" void __wrap_CNEWTON(void) {
   }
   // No drawing step may run once the saver window is gone.
   EXPECT_TRUE(IsWindow(g_hwndSaver)) << "a drawing step ran without its window at " << g_current->host->elapsed_ms();
-  StepRecord r{g_current->host->elapsed_ms(), 0, g_inTimer > 0};
+  if (!g_saverProc && IsWindow(g_hwndSaver))
+    g_saverProc = SetWindowLong(g_hwndSaver, GWL_WNDPROC, user::procedure_token(reinterpret_cast<void*>(&StepWatcher)));
+  StepRecord r{g_current->host->elapsed_ms(), 0, g_inTimer > 0, {}, {0, 0, 0, 0}};
+  g_step = &r;
   __real_CNEWTON();
+  g_step = nullptr;
   r.end_ms = g_current->host->elapsed_ms();
   g_current->steps.push_back(r);
   if (g_current->after_step) g_current->after_step(*g_current->host, r);
@@ -112,6 +129,7 @@ void SaverRun::Run() {
   }
 
   g_current = this;
+  g_saverProc = 0;
   std::string line = command_line;
   result = WinMain(kernel::module_instance(), previous, line.data(), SW_SHOWMINNOACTIVE);
   returned_ms = host->elapsed_ms();
