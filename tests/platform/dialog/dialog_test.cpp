@@ -134,6 +134,40 @@ TEST_F(DialogTest, TheFocusedPushButtonLooksDefault) {
   EXPECT_EQ(looks, expected);
 }
 
+// The focus rectangle is GDI's DrawFocusRect: every other pixel of its frame
+// inverted, on the checkerboard of the button's own DC, so its dots do not
+// depend on where the text puts the rectangle. OK and Cancel hold texts of
+// different widths, so their rectangles start on both parities.
+TEST_F(DialogTest, FocusDotsFollowTheButtonsCheckerboard) {
+  const uint32_t dot = 0x3F3F3F;  // the button face, inverted
+  struct Seen {
+    int dots = 0, off_grid = 0;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](int id) {
+    RECT r{};
+    GetWindowRect(item(id), &r);
+    Seen s;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (host_->pixel(x, y) == dot) {
+          ++s.dots;
+          s.off_grid += ((x - r.left) + (y - r.top)) % 2 != 0;
+        }
+    seen.push_back(s);
+  };
+  at(100, [&] { look(IDOK); });
+  key(150, VK_TAB);
+  at(200, [&] { look(IDCANCEL); });
+  key(300, VK_ESCAPE);
+  run();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_GT(s.dots, 20);
+    EXPECT_EQ(s.off_grid, 0);
+  }
+}
+
 TEST_F(DialogTest, PlacesWindowAndControlsInDialogUnits) {
   RECT client{}, ok{}, mapped{102, 78, 169, 94}, size{0, 0, 189, 100}, place{34, 32, 0, 0};
   POINT origin{0, 0};
