@@ -318,6 +318,11 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
     kernel::warn("user", "DialogBox: no usable dialog template");
     return -1;
   }
+  return run_dialog(*t, hInstance, owner, procedure);
+}
+
+int16_t user::dialog::run_dialog(const DialogTemplate& tmpl, HINSTANCE hInstance, HWND owner, DLGPROC procedure) {
+  const DialogTemplate* t = &tmpl;
   register_dialog_classes();
 
   auto d = std::make_unique<Dialog>();
@@ -381,6 +386,13 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
 
   const bool owner_enabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
+  // A system-modal dialog takes the input from every other window until it ends.
+  std::vector<HWND> disabled;
+  if (t->style & DS_SYSMODAL) {
+    for (HWND other : top_levels())
+      if (other != hwnd && IsWindowVisible(other) && IsWindowEnabled(other)) disabled.push_back(other);
+    for (HWND other : disabled) EnableWindow(other, FALSE);
+  }
   while (!d->ended) {
     MSG msg{};
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -398,6 +410,8 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
       break;
     }
   }
+  for (HWND other : disabled)
+    if (IsWindow(other)) EnableWindow(other, TRUE);
   if (owner_enabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   return finish(d->result);
 }

@@ -52,6 +52,14 @@ LPARAM command_lparam(HWND control, UINT notification);
 // Sends WM_COMMAND(id, notification) from a control to its parent (controls.cpp).
 void notify_parent(HWND control, UINT notification);
 
+// ---- Running a dialog ------------------------------------------------------------------
+
+struct DialogTemplate;
+// DialogBox's work once it has the template: MessageBox runs one made in memory.
+int16_t run_dialog(const DialogTemplate& t, HINSTANCE instance, HWND owner, DLGPROC procedure);
+// Sets the kernel's hard-error handler to a system-modal message box (msgbox.cpp).
+void install_hard_error_box();
+
 // ---- Between the controls and the dialog manager ------------------------------------
 
 // A control of a dialog got the focus: remember it and move the default-button look.

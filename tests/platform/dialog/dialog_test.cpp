@@ -367,5 +367,56 @@ TEST_F(DialogTest, PaintsLikeWindows31) {
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
+// MessageBox is a dialog of its own: the text, the icon the type names, one OK
+// button; every way out returns IDOK and leaves nothing behind.
+TEST_F(DialogTest, MessageBoxClosesWithIdokEveryWay) {
+  enum class Way { Enter, Escape, Click, CloseBox };
+  struct Case {
+    Way way;
+    UINT type;
+    bool icon;
+  } cases[] = {{Way::Enter, MB_OK, false},
+               {Way::Escape, MB_OK | MB_ICONHAND, true},
+               {Way::Click, MB_OK | MB_ICONEXCLAMATION, true},
+               {Way::CloseBox, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("way " + std::to_string(static_cast<int>(c.way)));
+    const uint64_t t = host_->elapsed_ms();
+    std::string text, caption;
+    int statics = 0, red = 0, yellow = 0;
+    at(t + 100, [&] {
+      HWND box = GetActiveWindow();
+      char buffer[256] = {};
+      GetWindowText(box, buffer, sizeof buffer);
+      caption = buffer;
+      GetDlgItemText(box, -1, buffer, sizeof buffer);
+      text = buffer;
+      for (HWND child : user::window(box)->children) statics += user::window(child)->cls->name == "STATIC";
+      RECT r{};
+      GetWindowRect(box, &r);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          red += host_->pixel(x, y) == 0xFF0000;
+          yellow += host_->pixel(x, y) == 0xFFFF00;
+        }
+      if (c.way == Way::Click) {
+        GetWindowRect(GetDlgItem(box, IDOK), &r);
+        click(t + 150, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      }
+    });
+    if (c.way == Way::Enter) key(t + 150, VK_RETURN);
+    if (c.way == Way::Escape) key(t + 150, VK_ESCAPE);
+    if (c.way == Way::CloseBox) close_window(t + 150);
+    EXPECT_EQ(MessageBox(nullptr, "The file & the reason", c.type == MB_OK ? "Note" : nullptr, c.type), IDOK);
+    EXPECT_LT(host_->elapsed_ms(), t + 500);
+    EXPECT_EQ(text, "The file & the reason");
+    EXPECT_EQ(caption, c.type == MB_OK ? "Note" : "Error");
+    EXPECT_EQ(statics, c.icon ? 2 : 1);
+    EXPECT_EQ(red > 100, (c.type & MB_ICONMASK) == MB_ICONHAND);
+    EXPECT_EQ(yellow > 100, (c.type & MB_ICONMASK) == MB_ICONEXCLAMATION);
+    EXPECT_EQ(user::live_counts().windows, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace dialog_test
