@@ -15,6 +15,11 @@
 //
 // BEGIN and END may be written { and }; numbers are expressions over | & ^ + - * /
 // ~ ! and parentheses, and names from #define or the Windows constants below.
+//
+// Memory flags (PRELOAD LOADONCALL MOVEABLE FIXED DISCARDABLE PURE IMPURE), when
+// written, replace the defaults: MOVEABLE PURE DISCARDABLE, and MOVEABLE
+// DISCARDABLE for an icon's images. An ICON control names its icon by number as
+// 0xFF and the word; no other control text may begin with that byte.
 #include <fstream>
 #include <iterator>
 #include <map>
