@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON (as CI runs it) makes every warning an error.
 WERROR     ?= OFF
 
-.PHONY: all deps run-deps test-deps package-deps configure build asan run test test-fast test-x11 bench clean \
+.PHONY: all deps run-deps test-deps package-deps build asan run test test-fast test-x11 bench clean \
         package package-test
 
 all: build

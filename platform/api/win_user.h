@@ -306,6 +306,8 @@ MORVELANT_API int16_t GetKeyState(int16_t virtualKey);
 #define IDC_IBEAM MAKEINTRESOURCE(32513)
 #define IDC_WAIT MAKEINTRESOURCE(32514)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
 MORVELANT_API HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
 MORVELANT_API HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);
 MORVELANT_API HCURSOR SetCursor(HCURSOR cursor);
@@ -318,6 +320,19 @@ MORVELANT_API void SetCaretPos(int16_t x, int16_t y);
 MORVELANT_API void ShowCaret(HWND hwnd);
 MORVELANT_API void HideCaret(HWND hwnd);
 MORVELANT_API void MessageBeep(UINT type);
+
+// ---- Message boxes ------------------------------------------------------------------------
+#define MB_OK 0x0000
+#define MB_ICONHAND 0x0010
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONEXCLAMATION 0x0030
+#define MB_ICONMASK 0x00F0
+#define MB_APPLMODAL 0x0000
+#define MB_SYSTEMMODAL 0x1000
+// The text, an OK button and the icon the type names; a null caption reads "Error".
+// Returns IDOK once it is closed, by OK, Enter, Escape or the close box; 0 when
+// the box could not be made.
+MORVELANT_API int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- System metrics and colours ------------------------------------------------------
 #define SM_CXSCREEN 0

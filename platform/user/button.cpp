@@ -9,7 +9,6 @@
 //           WM_LBUTTONUP    release; inside -> BN_CLICKED to the parent
 //   Space:  WM_KEYDOWN pressed, WM_KEYUP release and BN_CLICKED
 #include <algorithm>
-#include <unordered_map>
 
 #include "kernel/handles.h"
 #include "dialog_private.h"
@@ -18,6 +17,7 @@ namespace user::dialog {
 
 namespace {
 
+// In the button's window bytes.
 struct Button {
   HFONT font = nullptr;
   bool focused = false;
@@ -26,11 +26,6 @@ struct Button {
   bool space_down = false;
   bool checked = false;
 };
-
-std::unordered_map<uint32_t, Button>& buttons() {
-  static auto& map = *new std::unordered_map<uint32_t, Button>;
-  return map;
-}
 
 UINT kind_of(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
 
@@ -108,7 +103,7 @@ void paint_push(HWND hwnd, HDC hdc, const Button& b, const RECT& client, const s
     RECT focus{static_cast<int16_t>(cx - tw / 2 - 2), static_cast<int16_t>(cy - th / 2),
                static_cast<int16_t>(cx - tw / 2 + tw + 2), static_cast<int16_t>(cy - th / 2 + th)};
     IntersectRect(&focus, &focus, &inner);
-    invert_focus_rect(hdc, focus);
+    DrawFocusRect(hdc, &focus);
   }
   if (old_font) SelectObject(hdc, old_font);
 }
@@ -154,7 +149,7 @@ void paint_other(HWND hwnd, HDC hdc, const Button& b, const RECT& client, const 
       int th = measured.bottom - measured.top;
       RECT focus{static_cast<int16_t>(label.left - 1), static_cast<int16_t>((client.bottom - th) / 2),
                  static_cast<int16_t>(measured.right + 1), static_cast<int16_t>((client.bottom - th) / 2 + th)};
-      invert_focus_rect(hdc, focus);
+      DrawFocusRect(hdc, &focus);
     }
   }
   if (old_font) SelectObject(hdc, old_font);
@@ -184,13 +179,12 @@ void click(HWND hwnd, Button& b) {
 
 }  // namespace
 
+const int16_t kButtonExtra = sizeof(Button);
+
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const uint32_t key = kernel::handle_value(hwnd);
-  if (message == WM_DESTROY || message == WM_NCDESTROY) {
-    buttons().erase(key);
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  Button& b = buttons()[key];
+  Button* state = control_state<Button>(hwnd);
+  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
+  Button& b = *state;
   switch (message) {
     case WM_GETDLGCODE: {
       UINT kind = kind_of(hwnd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/helpers.h"
 #include "gdi/surface_dc.h"
 #include "kernel/trace.h"
 #include "user_private.h"
@@ -57,11 +58,12 @@ void draw_caption(HDC hdc, const Window& w, int width) {
   int tw = LOWORD(extent), th = HIWORD(extent);
   int x = tw < right - left ? left + (right - left - tw) / 2 : left + 2;
   int y = top + (bottom - top - th) / 2;
-  SaveDC(hdc);
-  IntersectClipRect(hdc, static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
-                    static_cast<int16_t>(bottom));
-  TextOut(hdc, static_cast<int16_t>(x), static_cast<int16_t>(y), w.text.c_str(), n);
-  RestoreDC(hdc, -1);
+  {
+    gdi::ScopedDCState saved(hdc);
+    IntersectClipRect(hdc, static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                      static_cast<int16_t>(bottom));
+    TextOut(hdc, static_cast<int16_t>(x), static_cast<int16_t>(y), w.text.c_str(), n);
+  }
   if (old_font) SelectObject(hdc, old_font);
 }
 

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "gdi/font_engine.h"
 #include "kernel/handles.h"
@@ -46,14 +45,22 @@ struct Dialog {
   int16_t result = 0;
 };
 
-std::unordered_map<uint32_t, Dialog*>& dialogs() {
-  static auto& map = *new std::unordered_map<uint32_t, Dialog*>;
-  return map;
-}
+// The dialog window's extra bytes hold its manager's record, which DialogBox owns
+// and which outlives the window.
+struct DialogExtra {
+  Dialog* dialog = nullptr;
+};
 
 Dialog* dialog_of(HWND hwnd) {
-  auto it = dialogs().find(kernel::handle_value(hwnd));
-  return it == dialogs().end() ? nullptr : it->second;
+  DialogExtra* extra = control_state<DialogExtra>(hwnd);
+  return extra ? extra->dialog : nullptr;
+}
+
+bool bind(HWND hwnd, Dialog* d) {
+  DialogExtra* extra = control_state<DialogExtra>(hwnd);
+  if (!extra) return false;
+  extra->dialog = d;
+  return true;
 }
 
 // The dialog being created: its window procedure binds to it on the first message.
@@ -242,32 +249,25 @@ void register_dialog_classes() {
     const char* name;
     WNDPROCPTR proc;
     HBRUSH background;
+    int16_t extra;
   } entries[] = {
-      {kDialogClass, dialog_window_proc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))},
-      {"BUTTON", button_proc, nullptr},
-      {"STATIC", static_proc, nullptr},
-      {"EDIT", edit_proc, nullptr},
+      {kDialogClass, dialog_window_proc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
+       static_cast<int16_t>(sizeof(DialogExtra))},
+      {"BUTTON", button_proc, nullptr, kButtonExtra},
+      {"STATIC", static_proc, nullptr, kStaticExtra},
+      {"EDIT", edit_proc, nullptr, kEditExtra},
   };
   for (const Entry& e : entries) {
     if (class_exists(e.name)) continue;
     WNDCLASS wc{};
     wc.style = e.proc == dialog_window_proc ? CS_SAVEBITS : 0;
     wc.lpfnWndProc = e.proc;
+    wc.cbWndExtra = e.extra;
     wc.hCursor = LoadCursor(nullptr, e.proc == edit_proc ? IDC_IBEAM : IDC_ARROW);
     wc.hbrBackground = e.background;
     wc.lpszClassName = e.name;
     RegisterClass(&wc);
   }
-}
-
-LPARAM command_lparam(HWND control, UINT notification) {
-  return MAKELPARAM(control ? word_from_hwnd(control) : 0, notification);
-}
-
-void notify_parent(HWND control, UINT notification) {
-  HWND parent = GetParent(control);
-  if (!parent) return;
-  SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)), command_lparam(control, notification));
 }
 
 void control_got_focus(HWND control) {
@@ -307,46 +307,6 @@ std::optional<UINT> parse_dialog_int(const char* text, bool isSigned) {
   return static_cast<UINT>(static_cast<uint16_t>(value));
 }
 
-void fill_rect_color(HDC hdc, const RECT& rect, COLORREF color) {
-  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  if (!brush) return;
-  HGDIOBJ old = SelectObject(hdc, brush);
-  PatBlt(hdc, rect.left, rect.top, static_cast<int16_t>(rect.right - rect.left),
-         static_cast<int16_t>(rect.bottom - rect.top), PATCOPY);
-  if (old) SelectObject(hdc, old);
-  DeleteObject(brush);
-}
-
-void frame_rect_color(HDC hdc, const RECT& r, COLORREF color) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  fill_rect_color(hdc, RECT{r.left, r.top, r.right, static_cast<int16_t>(r.top + 1)}, color);
-  fill_rect_color(hdc, RECT{r.left, static_cast<int16_t>(r.bottom - 1), r.right, r.bottom}, color);
-  fill_rect_color(hdc, RECT{r.left, r.top, static_cast<int16_t>(r.left + 1), r.bottom}, color);
-  fill_rect_color(hdc, RECT{static_cast<int16_t>(r.right - 1), r.top, r.right, r.bottom}, color);
-}
-
-void invert_focus_rect(HDC hdc, const RECT& r) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  auto dot = [hdc](int x, int y) { PatBlt(hdc, static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, DSTINVERT); };
-  // Every other pixel, the pattern anchored to the rectangle's corner.
-  for (int x = r.left; x < r.right; x += 2) dot(x, r.top);
-  for (int x = r.left + ((r.bottom - 1 - r.top) & 1); x < r.right; x += 2)
-    if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
-  for (int y = r.top + 2; y < r.bottom - 1; y += 2) dot(r.left, y);
-  for (int y = r.top + 2 - ((r.right - 1 - r.left) & 1); y < r.bottom - 1; y += 2)
-    if (r.right - 1 > r.left && y > r.top) dot(r.right - 1, y);
-}
-
-std::string window_text(HWND hwnd) {
-  int length = GetWindowTextLength(hwnd);
-  if (length <= 0) return {};
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = GetWindowText(hwnd, text.data(), static_cast<int16_t>(std::min(length + 1, 0x7FFF)));
-  text.resize(static_cast<size_t>(std::clamp(got, 0, length)));
-  return text;
-}
-
 }  // namespace user::dialog
 
 using namespace user;
@@ -358,6 +318,11 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
     kernel::warn("user", "DialogBox: no usable dialog template");
     return -1;
   }
+  return run_dialog(*t, hInstance, owner, procedure);
+}
+
+int16_t user::dialog::run_dialog(const DialogTemplate& tmpl, HINSTANCE hInstance, HWND owner, DLGPROC procedure) {
+  const DialogTemplate* t = &tmpl;
   register_dialog_classes();
 
   auto d = std::make_unique<Dialog>();
@@ -393,14 +358,16 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
     return -1;
   }
   d->hwnd = hwnd;
-  dialogs()[kernel::handle_value(hwnd)] = d.get();
-  fit_client_area(hwnd, client);
   auto finish = [&](int16_t result) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
-    dialogs().erase(kernel::handle_value(hwnd));
     if (d->font) DeleteObject(d->font);
     return result;
   };
+  if (dialog_of(hwnd) != d.get() && !bind(hwnd, d.get())) {
+    kernel::warn("user", "DialogBox: class %s keeps no room for the dialog manager in its window bytes", cls);
+    return finish(-1);
+  }
+  fit_client_area(hwnd, client);
 
   if (d->font) SendMessage(hwnd, WM_SETFONT, setfont_wparam(d->font), setfont_lparam(d->font, false));
   if (!create_controls(*d, *t)) return finish(-1);
@@ -419,6 +386,13 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
 
   const bool owner_enabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
+  // A system-modal dialog takes the input from every other window until it ends.
+  std::vector<HWND> disabled;
+  if (t->style & DS_SYSMODAL) {
+    for (HWND other : top_levels())
+      if (other != hwnd && IsWindowVisible(other) && IsWindowEnabled(other)) disabled.push_back(other);
+    for (HWND other : disabled) EnableWindow(other, FALSE);
+  }
   while (!d->ended) {
     MSG msg{};
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -436,6 +410,8 @@ MORVELANT_API int16_t DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND o
       break;
     }
   }
+  for (HWND other : disabled)
+    if (IsWindow(other)) EnableWindow(other, TRUE);
   if (owner_enabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   return finish(d->result);
 }
@@ -452,9 +428,8 @@ MORVELANT_API void EndDialog(HWND dialog, int16_t result) {
 
 MORVELANT_API LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   Dialog* d = dialog_of(dialog);
-  if (!d && g_creating && !g_creating->hwnd) {
+  if (!d && g_creating && !g_creating->hwnd && bind(dialog, g_creating)) {
     g_creating->hwnd = dialog;
-    dialogs()[kernel::handle_value(dialog)] = g_creating;
     d = g_creating;
   }
   if (d && d->proc) {

@@ -1,5 +1,5 @@
-// USER internals of the dialog manager and its controls (dialog.cpp, button.cpp,
-// static.cpp, edit.cpp, icon.cpp, drawtext.cpp).
+// USER internals of the dialog manager and its controls (dialog.cpp, controls.cpp,
+// button.cpp, static.cpp, edit.cpp, icon.cpp, drawtext.cpp, msgbox.cpp).
 //
 //   DialogBox (USER.87)
 //     parse_template                    dialog_template.cpp
@@ -12,10 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "user_private.h"
 #include "windows.h"
 
 namespace user::dialog {
@@ -44,10 +47,18 @@ inline LPARAM setfont_lparam(HFONT font, bool redraw) {
 inline HFONT setfont_decode(WPARAM wParam, LPARAM lParam) {
   return reinterpret_cast<HFONT>(static_cast<uintptr_t>(wParam) | (static_cast<uintptr_t>(HIWORD(lParam)) << 16));
 }
-// WM_COMMAND's lParam: the control as USER's 16-bit window word, and the notification.
+// WM_COMMAND's lParam: the control as USER's 16-bit window word, and the notification (controls.cpp).
 LPARAM command_lparam(HWND control, UINT notification);
-// Sends WM_COMMAND(id, notification) from a control to its parent.
+// Sends WM_COMMAND(id, notification) from a control to its parent (controls.cpp).
 void notify_parent(HWND control, UINT notification);
+
+// ---- Running a dialog ------------------------------------------------------------------
+
+struct DialogTemplate;
+// DialogBox's work once it has the template: MessageBox runs one made in memory.
+int16_t run_dialog(const DialogTemplate& t, HINSTANCE instance, HWND owner, DLGPROC procedure);
+// Sets the kernel's hard-error handler to a system-modal message box (msgbox.cpp).
+void install_hard_error_box();
 
 // ---- Between the controls and the dialog manager ------------------------------------
 
@@ -75,13 +86,28 @@ uint16_t best_icon_in_group(const uint8_t* data, size_t size, int width, int hei
 // The icon's size; false for a dead handle.
 bool icon_size(HICON icon, int* width, int* height);
 
-// ---- Drawing helpers ---------------------------------------------------------------------
+// ---- What every control shares (controls.cpp) -----------------------------------------
 
+// A control's state lives in its window's extra bytes: its class reserves
+// sizeof(T), USER zeroes them when the window is made (a zeroed T is a fresh
+// control) and they go with the window. Null for a window without them.
+template <class T>
+T* control_state(HWND hwnd) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "a control's state is plain bytes in its window");
+  Window* w = window(hwnd);
+  if (!w || w->extra.size() < sizeof(T)) return nullptr;
+  return std::launder(reinterpret_cast<T*>(w->extra.data()));
+}
+// What the control classes reserve for their state.
+extern const int16_t kButtonExtra;
+extern const int16_t kStaticExtra;
+extern const int16_t kEditExtra;
+
+// A solid rectangle and a one-pixel frame of `rect`'s outermost pixels, through
+// GDI's FillRect and FrameRect with a brush of `color` made for the call.
 void fill_rect_color(HDC hdc, const RECT& rect, COLORREF color);
-// A one-pixel frame of `rect`'s outermost pixels.
 void frame_rect_color(HDC hdc, const RECT& rect, COLORREF color);
-// The dotted focus rectangle, drawn by inverting (drawing it twice removes it).
-void invert_focus_rect(HDC hdc, const RECT& rect);
 // The text of a window as a string.
 std::string window_text(HWND hwnd);
 

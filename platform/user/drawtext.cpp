@@ -9,9 +9,11 @@
 //   DT_CALCRECT: only measure, and give back the rectangle the text needs
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gdi/helpers.h"
 #include "kernel/trace.h"
 #include "dialog_private.h"
 
@@ -148,9 +150,9 @@ MORVELANT_API int16_t DrawText(HDC hdc, LPCSTR text, int16_t count, LPRECT rect,
   if (single && (format & DT_VCENTER)) y = rect->top + (rect->bottom - rect->top - line_height) / 2;
   else if (single && (format & DT_BOTTOM)) y = rect->bottom - line_height;
 
-  int16_t saved = 0;
+  std::optional<gdi::ScopedDCState> saved;
   if (!(format & DT_NOCLIP)) {
-    saved = SaveDC(hdc);
+    saved.emplace(hdc);
     IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
   }
   for (const Line& l : lines) {
@@ -190,6 +192,6 @@ MORVELANT_API int16_t DrawText(HDC hdc, LPCSTR text, int16_t count, LPRECT rect,
     }
     y += line_height;
   }
-  if (!(format & DT_NOCLIP)) RestoreDC(hdc, saved);
+  saved.reset();
   return static_cast<int16_t>(total);
 }

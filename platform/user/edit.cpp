@@ -3,15 +3,16 @@
 // selection, and sideways scrolling that keeps the caret in view. No clipboard,
 // no length limit unless EM_LIMITTEXT sets one.
 //
-// The text lives here and is copied into the window's own text after every
-// change, so WM_GETTEXT, GetWindowText and GetDlgItemText read it through
-// DefWindowProc (the edit never has to decode a message's text pointer).
+// The text is the window's own text, so WM_GETTEXT, GetWindowText and
+// GetDlgItemText read it through DefWindowProc (the edit never has to decode a
+// message's text pointer); the rest of the state lives in the window's bytes.
 //
 //   position of character i on the screen: text_left + width(text[0, i)) - scroll
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
+#include "gdi/helpers.h"
 #include "kernel/handles.h"
 #include "caret.h"
 #include "dialog_private.h"
@@ -20,25 +21,31 @@ namespace user::dialog {
 
 namespace {
 
-struct Edit {
-  std::string text;
+// In the field's window bytes.
+struct EditState {
   int caret = 0;   // insertion point, 0 .. text.size()
   int anchor = 0;  // the other end of the selection
   int scroll = 0;  // pixels of text scrolled out on the left
   HFONT font = nullptr;
   bool focused = false;
   bool dragging = false;
-  bool syncing = false;  // our own SetWindowText is under way
-  int limit = 0;         // 0: none
+  int limit = 0;  // 0: none
+};
+
+// The field as a message sees it: its state and its window's text.
+struct Edit {
+  std::string& text;
+  int& caret;
+  int& anchor;
+  int& scroll;
+  HFONT& font;
+  bool& focused;
+  bool& dragging;
+  int& limit;
 
   int sel_start() const { return std::min(caret, anchor); }
   int sel_end() const { return std::max(caret, anchor); }
 };
-
-std::unordered_map<uint32_t, Edit>& edits() {
-  static auto& map = *new std::unordered_map<uint32_t, Edit>;
-  return map;
-}
 
 // Client-area geometry: the area the text shows in, and its font's metrics.
 struct Layout {
@@ -120,14 +127,7 @@ void refresh(HWND hwnd, Edit& e) {
   UpdateWindow(hwnd);
 }
 
-void sync_window_text(HWND hwnd, Edit& e) {
-  e.syncing = true;
-  SetWindowText(hwnd, e.text.c_str());
-  e.syncing = false;
-}
-
 void changed(HWND hwnd, Edit& e) {
-  sync_window_text(hwnd, e);
   refresh(hwnd, e);
   notify_parent(hwnd, EN_UPDATE);
   notify_parent(hwnd, EN_CHANGE);
@@ -174,7 +174,7 @@ void paint(HWND hwnd, Edit& e) {
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     fill_rect_color(hdc, l.client, window);
     if (l.own_border) frame_rect_color(hdc, l.client, GetSysColor(COLOR_WINDOWFRAME));
-    int16_t saved = SaveDC(hdc);
+    std::optional<gdi::ScopedDCState> saved(hdc);
     IntersectClipRect(hdc, l.area.left, l.area.top, l.area.right, l.area.bottom);
     SetBkMode(hdc, OPAQUE);
     const bool enabled = IsWindowEnabled(hwnd);
@@ -195,7 +195,7 @@ void paint(HWND hwnd, Edit& e) {
               static_cast<int16_t>(r.to - r.from));
       x += width_of(hdc, e.text, r.from, r.to);
     }
-    RestoreDC(hdc, saved);
+    saved.reset();
     if (old_font) SelectObject(hdc, old_font);
     EndPaint(hwnd, &ps);
   }
@@ -280,17 +280,19 @@ void lost_focus(HWND hwnd, Edit& e) {
 
 }  // namespace
 
+const int16_t kEditExtra = sizeof(EditState);
+
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const uint32_t key = kernel::handle_value(hwnd);
   if (message == WM_DESTROY || message == WM_NCDESTROY) {
     if (caret_state().owner == hwnd) DestroyCaret();
-    edits().erase(key);
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
-  Edit& e = edits()[key];
+  EditState* state = control_state<EditState>(hwnd);
+  Window* w = window(hwnd);
+  if (!state || !w) return DefWindowProc(hwnd, message, wParam, lParam);
+  Edit e{w->text, state->caret, state->anchor, state->scroll, state->font, state->focused, state->dragging, state->limit};
   switch (message) {
     case WM_CREATE:
-      e.text = window_text(hwnd);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -311,14 +313,11 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(kernel::handle_value(e.font));
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      if (!e.syncing) {
-        e.text = window_text(hwnd);
-        e.caret = e.anchor = 0;
-        e.scroll = 0;
-        refresh(hwnd, e);
-        notify_parent(hwnd, EN_UPDATE);
-        notify_parent(hwnd, EN_CHANGE);
-      }
+      e.caret = e.anchor = 0;
+      e.scroll = 0;
+      refresh(hwnd, e);
+      notify_parent(hwnd, EN_UPDATE);
+      notify_parent(hwnd, EN_CHANGE);
       return r;
     }
     case WM_ENABLE:

@@ -55,6 +55,32 @@ IconImage application_icon() {
   return img;
 }
 
+// The message boxes' icons, drawn on a 32 x 32 grid: a red disc with a white
+// cross for a stop, a yellow disc with a black "!" for a warning, each with a
+// black rim.
+IconImage system_icon(bool hand) {
+  IconImage img;
+  img.width = img.height = 32;
+  img.argb.assign(32 * 32, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const int dx = 2 * x - 31, dy = 2 * y - 31;  // twice the distance from the centre
+      const int d2 = dx * dx + dy * dy;
+      if (d2 > 30 * 30) continue;
+      uint32_t c = d2 > 27 * 27 ? 0xFF000000u : hand ? 0xFFFF0000u : 0xFFFFFF00u;
+      if (hand) {
+        const bool cross = std::abs(dx - dy) <= 4 || std::abs(dx + dy) <= 4;
+        if (cross && std::abs(dx) <= 15 && std::abs(dy) <= 15) c = 0xFFFFFFFFu;
+      } else {
+        const bool bar = std::abs(dx) <= 3 && y >= 6 && y <= 19;
+        const bool dot = std::abs(dx) <= 3 && y >= 23 && y <= 25;
+        if (bar || dot) c = 0xFF000000u;
+      }
+      img.argb[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)] = c;
+    }
+  return img;
+}
+
 std::string resource_key(LPCSTR name) {
   if (IS_INTRESOURCE(name)) return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
   std::string s(name);
@@ -180,6 +206,8 @@ MORVELANT_API HICON LoadIcon(HINSTANCE hInstance, LPCSTR name) {
   HICON icon = nullptr;
   if (!hInstance && IS_INTRESOURCE(name) && name == IDI_APPLICATION) {
     icon = add_icon(application_icon());
+  } else if (!hInstance && IS_INTRESOURCE(name) && (name == IDI_HAND || name == IDI_EXCLAMATION)) {
+    icon = add_icon(system_icon(name == IDI_HAND));
   } else {
     size_t group_size = 0;
     const uint8_t* group = lock_resource(hInstance, name, RT_GROUP_ICON, &group_size);

@@ -1,13 +1,23 @@
 // The one USER state of the task, its live counts and the reset for tests.
 #include <vector>
 
+#include "dialog_private.h"
 #include "user/counts.h"
 #include "user_private.h"
 
 namespace user {
 
-State& state() {
+namespace {
+// USER's initialisation, on its first use: hard errors are shown to the user from then on.
+State& make_state() {
   static State s;
+  dialog::install_hard_error_box();
+  return s;
+}
+}  // namespace
+
+State& state() {
+  static State& s = make_state();
   return s;
 }
 

@@ -1,7 +1,5 @@
 // The STATIC class: text left, centred or right with word wrap, and the icon
 // control, which takes the size of its icon.
-#include <unordered_map>
-
 #include "kernel/handles.h"
 #include "kernel/task.h"
 #include "dialog_private.h"
@@ -10,15 +8,11 @@ namespace user::dialog {
 
 namespace {
 
+// In the static's window bytes.
 struct Static {
   HFONT font = nullptr;
   HICON icon = nullptr;
 };
-
-std::unordered_map<uint32_t, Static>& statics() {
-  static auto& map = *new std::unordered_map<uint32_t, Static>;
-  return map;
-}
 
 UINT kind_of(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
 
@@ -61,8 +55,9 @@ void paint(HWND hwnd, const Static& s) {
 void static_set_icon(HWND control, HICON icon) {
   if (!IsWindow(control)) return;
   int w = 0, h = 0;
-  if (!icon_size(icon, &w, &h)) return;
-  statics()[kernel::handle_value(control)].icon = icon;
+  Static* s = control_state<Static>(control);
+  if (!s || !icon_size(icon, &w, &h)) return;
+  s->icon = icon;
   RECT r{};
   GetWindowRect(control, &r);
   POINT origin{r.left, r.top};
@@ -72,13 +67,12 @@ void static_set_icon(HWND control, HICON icon) {
   InvalidateRect(control, nullptr, FALSE);
 }
 
+const int16_t kStaticExtra = sizeof(Static);
+
 LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const uint32_t key = kernel::handle_value(hwnd);
-  if (message == WM_DESTROY || message == WM_NCDESTROY) {
-    statics().erase(key);
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  Static& s = statics()[key];
+  Static* state = control_state<Static>(hwnd);
+  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
+  Static& s = *state;
   switch (message) {
     case WM_CREATE:
       if (kind_of(hwnd) == SS_ICON) load_named_icon(hwnd);

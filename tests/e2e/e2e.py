@@ -310,7 +310,11 @@ def case_probe_hack_window(s):
         check(wait_until(lambda: s.non_black(window) > 0.05, 10), "the hack drew nothing into its window")
         # Nothing ends a hack but SIGTERM: the daemon owns the input.
         s.xdotool("mousemove", "100", "100", "key", "a", "click", "1", "mousemove", "120", "130")
-        time.sleep(0.5)
+        # The probe reads its events before each 32 x 32 block it paints: three more
+        # blocks on the screen show that it has looked after the input was sent.
+        painted = s.non_black(window)
+        check(wait_until(lambda: s.non_black(window) >= painted + 3 * 32 * 32 / (320 * 240) - 1e-6, 10),
+              "the hack stopped painting after the input")
         check(probe.alive(), "the hack ended on input")
         events = [line for line in probe.output() if line.split(" ")[0] in
                   ("KeyDown", "KeyUp", "MouseMove", "ButtonDown", "ButtonUp", "FocusLost", "FocusGained")]

@@ -63,7 +63,7 @@ TEST_F(ModuleResources, ConfigurationDialogIsTheTemplateOfTheTable) {
       {23, 50, 140, 9, 0xFFFF, 0x50020001, 0x82, "The Morvelant project"},
       {24, 60, 140, 8, 0xFFFF, 0x50020001, 0x82, "A screen saver for the desktop"},
       {24, 70, 140, 10, 0xFFFF, 0x50020001, 0x82, "See the README for more"},
-      {5, 6, 18, 20, 0xFFFF, 0x50000003, 0x82, "#102"},                // SS_ICON, icon group 102
+      {5, 6, 18, 20, 0xFFFF, 0x50000003, 0x82, "\xFF\x66"},            // SS_ICON, icon group 102 (0xFF, 102, 0)
       {150, 94, 30, 13, 1000, 0x50810080, 0x81, ""},                   // ES_LEFT | ES_AUTOHSCROLL
       {10, 95, 133, 11, 0xFFFF, 0x50020000, 0x82, "Set a delay in millisecs (Max 1500)"},
   };
@@ -118,6 +118,9 @@ TEST_F(ModuleResources, IconGroup102IsTheOnlyGroupAndNamesIcon1) {
   EXPECT_EQ(word_at(g, 12), 4);  // bits per pixel
   EXPECT_EQ(dword_at(g, 14), icon->data.size());
   EXPECT_EQ(word_at(g, 18), 1);  // the RT_ICON resource's name
+  // Both loaded when first used.
+  EXPECT_EQ(group->flags, rc::kMoveable | rc::kPure | rc::kDiscardable);
+  EXPECT_EQ(icon->flags, rc::kMoveable | rc::kPure | rc::kDiscardable);
 }
 
 TEST_F(ModuleResources, IconIsARedStarWithBlackOutlinesOverTransparency) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/kernel/temp_config.h"
 #include "configdlg.h"
 #include "delay.h"
 #include "host/headless/headless_host.h"
@@ -262,6 +263,65 @@ TEST_F(ConfigDialog, LooksComplete) {
   key(300, VK_ESCAPE);
   run();
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A settings folder that cannot be written: OK shows a system-modal message box
+// naming the file and the reason; however it is closed, the dialog then ends as
+// after any OK and the old file stays as it was. MORVELANT_MESSAGEBOX_PNG=file
+// keeps a picture of the box.
+TEST_F(ConfigDialog, AnUnwritableFolderShowsAMessageBoxAndKeepsTheFile) {
+  enum class Close { Enter, Escape, ClickOk, CloseBox };
+  for (Close how : {Close::Enter, Close::Escape, Close::ClickOk, Close::CloseBox}) {
+    SCOPED_TRACE("closed by way " + std::to_string(static_cast<int>(how)));
+    store("250");
+    const std::optional<std::string> before = file_bytes();
+    ASSERT_EQ(chmod(ini().parent_path().c_str(), 0500), 0);
+    kernel_test::WithoutPrivileges unprivileged;
+    if (!unprivileged.active()) GTEST_SKIP() << "cannot give up root's file privileges here";
+
+    const uint64_t t = host_->elapsed_ms();
+    struct Seen {
+      bool box = false, config_disabled = false, visible = false;
+      std::string caption, text;
+    } seen;
+    HWND config = nullptr, box = nullptr;
+    at(t + 100, [&] { config = dialog(); });
+    key(t + 150, VK_TAB);
+    key(t + 200, VK_TAB);
+    type(t + 250, "300");
+    key(t + 350, VK_RETURN);
+    at(t + 500, [&] {
+      box = GetActiveWindow();
+      seen.box = box && box != config;
+      if (!seen.box) return;
+      char text[512] = {};
+      GetWindowText(box, text, sizeof text);
+      seen.caption = text;
+      GetDlgItemText(box, -1, text, sizeof text);
+      seen.text = text;
+      seen.visible = IsWindowVisible(box);
+      seen.config_disabled = IsWindow(config) && !IsWindowEnabled(config);
+      if (const char* path = std::getenv("MORVELANT_MESSAGEBOX_PNG")) host_->write_png(path);
+    });
+    switch (how) {
+      case Close::Enter: key(t + 550, VK_RETURN); break;
+      case Close::Escape: key(t + 550, VK_ESCAPE); break;
+      case Close::ClickOk: click(t + 550, IDOK); break;
+      case Close::CloseBox: close(t + 550); break;
+    }
+    EXPECT_EQ(run(), 1) << "the dialog ends as after OK";
+    EXPECT_LT(host_->elapsed_ms(), t + 1000) << "and at once";
+    EXPECT_TRUE(seen.box) << "no message box";
+    EXPECT_TRUE(seen.visible);
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_NE(seen.text.find(ini().string()), std::string::npos) << seen.text;
+    EXPECT_NE(seen.text.find("Permission denied"), std::string::npos) << seen.text;
+    EXPECT_TRUE(seen.config_disabled) << "system-modal: the dialog under it takes no input";
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(file_bytes(), before);
+    EXPECT_EQ(user::live_counts().windows, 0u);
+    ASSERT_EQ(chmod(ini().parent_path().c_str(), 0700), 0);
+  }
 }
 
 }  // namespace

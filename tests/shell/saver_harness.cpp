@@ -16,11 +16,24 @@
 #include "random.h"
 #include "step_watch.h"
 #include "saverwnd.h"
+#include "user_private.h"
 #include "user/counts.h"
 #include "winmain.h"
 
 namespace {
 SaverRun* g_current = nullptr;
+StepRecord* g_step = nullptr;  // the step running now
+LONG g_saverProc = 0;          // the saver window's own procedure, as a token
+
+// Sits in front of WNDPROC on the saver window and notes what a step sends it.
+LRESULT StepWatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_step) {
+    g_step->messages.push_back(message);
+    if (message == WM_PAINT) GetUpdateRect(hwnd, &g_step->update, FALSE);
+  }
+  return CallWindowProc(reinterpret_cast<WNDPROCPTR>(user::procedure_from_token(g_saverProc)), hwnd, message, wParam,
+                        lParam);
+}
 
 // Records each step of the run under way; no drawing step may run once the saver
 // window is gone.
@@ -29,10 +42,15 @@ void WatchRun() {
   watch.before_step = [](const support::StepInfo&) {
     if (!g_current) return;
     EXPECT_TRUE(IsWindow(g_hwndSaver)) << "a drawing step ran without its window at " << g_current->host->elapsed_ms();
-    g_current->steps.push_back({g_current->host->elapsed_ms(), 0, false});
+    if (!g_saverProc && IsWindow(g_hwndSaver))
+      g_saverProc =
+          SetWindowLong(g_hwndSaver, GWL_WNDPROC, user::procedure_token(reinterpret_cast<void*>(&StepWatcher)));
+    g_current->steps.push_back({g_current->host->elapsed_ms(), 0, false, false, {}, {0, 0, 0, 0}});
+    g_step = &g_current->steps.back();
   };
   watch.after_step = [](const support::StepInfo& step) {
     if (!g_current) return;
+    g_step = nullptr;
     StepRecord& r = g_current->steps.back();
     r.end_ms = g_current->host->elapsed_ms();
     r.timer = step.timer;
@@ -79,6 +97,7 @@ void SaverRun::Run() {
 
   WatchRun();
   g_current = this;
+  g_saverProc = 0;
   std::string line = command_line;
   result = WinMain(kernel::module_instance(), previous, line.data(), SW_SHOWMINNOACTIVE);
   returned_ms = host->elapsed_ms();

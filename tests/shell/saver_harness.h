@@ -16,6 +16,10 @@ struct StepRecord {
   uint64_t end_ms;
   bool timer;         // run by WM_TIMER, not by the idle loop
   bool cleared = false;  // the step cleared the canvas first
+  // What the saver window's procedure received while the step ran, and the
+  // update rectangle its WM_PAINT found (empty when it got none).
+  std::vector<UINT> messages;
+  RECT update{0, 0, 0, 0};
 };
 
 struct SaverRun {

@@ -21,6 +21,7 @@
 #include "module.h"
 #include "step.h"
 #include "random.h"
+#include "reference_saver.h"
 #include "saver_harness.h"
 #include "user/counts.h"
 #include "winmain.h"
@@ -349,6 +350,168 @@ TEST(SaverScreen, ClearStepShowsOnlyTheNewFigure) {
   run.end_ms = 5000;
   run.Run();
   EXPECT_TRUE(checked);
+}
+
+// ---- The drawing step's rules ---------------------------------------------------------
+
+// The state before a step whose clear-test draw comes from the upper half-word h.
+uint32_t StateBeforeDraw(uint16_t h) {
+  // Step the generator backwards: the multiplier's inverse modulo 2^32, by Newton's iteration.
+  uint32_t inverse = 1103515245u;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 1103515245u * inverse;
+  return (((uint32_t)h << 16) - 12345u) * inverse;
+}
+
+// The clear-test draw decides alone: 97 keeps the canvas, 98 and 99 clear it. The
+// step after the first is driven from a chosen state over a canvas made white.
+TEST(SaverStep, ClearTestDrawOf98And99Clears) {
+  struct Case {
+    uint16_t h;  // the draw is h × 100 / 65536
+    int draw;
+    bool clears;
+  } cases[] = {
+      {0, 0, false},         {63569, 96, false}, {63570, 97, false}, {64225, 97, false},
+      {64226, 98, true},     {64880, 98, true},  {64881, 99, true},  {65535, 99, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("clear-test draw " + std::to_string(c.draw) + " from h = " + std::to_string(c.h));
+    ASSERT_EQ(((uint32_t)c.h * 100) >> 16, (uint32_t)c.draw);
+    SaverRun run;
+    run.width = 200;
+    run.height = 150;
+    run.delay = 50;
+    run.end_ms = 500;
+    bool checked = false;
+    RECT client{};
+    run.after_step = [&](host::HeadlessHost&, const StepRecord&) {
+      if (run.steps.size() == 1) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, g_canvasBitmap);
+        PatBlt(dc, 0, 0, 200, 150, WHITENESS);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        GetClientRect(g_hwndSaver, &client);
+        g_randomState = StateBeforeDraw(c.h);
+        return;
+      }
+      if (run.steps.size() != 2) return;
+      checked = true;
+      const uint32_t* canvas = CanvasPixels();
+      ASSERT_NE(canvas, nullptr);
+      const RECT b = g_figure.bounds;
+      size_t white_outside = 0, outside = 0;
+      for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+          if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) continue;
+          ++outside;
+          white_outside += canvas[y * 200 + x] == 0xFFFFFFu;
+        }
+      EXPECT_EQ(white_outside, c.clears ? 0 : outside);
+      const RECT update = run.steps.back().update;
+      if (c.clears) {
+        EXPECT_TRUE(EqualRect(&update, &client)) << "a clear repaints the whole window";
+      }
+    };
+    run.Run();
+    EXPECT_TRUE(checked);
+  }
+}
+
+// Every step repaints without WM_ERASEBKGND, and only the figure's rectangle as
+// its bounds hold it, so its last column and row stay out; after a clear, the
+// whole window. Which steps clear follows from the seed alone.
+TEST(SaverStep, RepaintsTheFigureRectangleWithoutErasing) {
+  SaverRun run;
+  run.width = 320;
+  run.height = 240;
+  run.seed = 4242;
+  run.delay = 0;
+  run.end_ms = 1500;
+  std::vector<RECT> bounds;
+  RECT client{};
+  run.after_step = [&](host::HeadlessHost&, const StepRecord&) {
+    bounds.push_back(g_figure.bounds);
+    GetClientRect(g_hwndSaver, &client);
+  };
+  run.Run();
+  ASSERT_GT(run.steps.size(), 1000u);
+
+  reference::Random random{4242};
+  size_t clears = 0, paints = 0;
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const StepRecord& s = run.steps[i];
+    bool clears_here = random.below(100) >= 98;
+    for (int k = 0; k < 8; ++k) random.below(1);
+    EXPECT_EQ(std::count(s.messages.begin(), s.messages.end(), (UINT)WM_ERASEBKGND), 0);
+    RECT expected{};
+    if (clears_here) {
+      expected = client;
+      ++clears;
+    } else {
+      IntersectRect(&expected, &bounds[i], &client);
+    }
+    const bool paints_here = std::count(s.messages.begin(), s.messages.end(), (UINT)WM_PAINT) == 1;
+    EXPECT_EQ(paints_here, !IsRectEmpty(&expected));
+    if (!paints_here) continue;
+    ++paints;
+    EXPECT_TRUE(EqualRect(&s.update, &expected)) << "update " << s.update.left << "," << s.update.top << ","
+                                                 << s.update.right << "," << s.update.bottom << " for figure "
+                                                 << bounds[i].left << "," << bounds[i].top << ","
+                                                 << bounds[i].right << "," << bounds[i].bottom;
+  }
+  EXPECT_GE(clears, 10u) << "the run must include clears";
+  EXPECT_GT(paints, run.steps.size() / 2);
+}
+
+// ---- Against the reference -------------------------------------------------------------
+
+// The saver's canvas and screen after each of its first steps, pixel for pixel,
+// against reference::Saver, which draws the same figures from their rules. The
+// screen shows what the steps' repaints copied: clears, the figures' rectangles
+// without their last column and row, and the repaint of a figure without vertices.
+TEST(SaverGolden, EveryStepMatchesTheReference) {
+  struct Case {
+    uint32_t seed;
+    int width, height;
+    size_t steps;
+  } cases[] = {{12345, 320, 240, 700}, {7, 97, 61, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    SaverRun run;
+    run.seed = c.seed;
+    run.width = c.width;
+    run.height = c.height;
+    run.delay = 0;
+    run.end_ms = c.steps + 50;  // a step a millisecond, and the timer's
+    reference::Saver expected(c.width, c.height, c.seed);
+    size_t compared = 0, clears = 0, mismatches = 0;
+    run.after_step = [&](host::HeadlessHost& host, const StepRecord&) {
+      if (compared == c.steps || mismatches) return;
+      const reference::Figure& f = expected.step();
+      clears += f.clears;
+      ++compared;
+      const uint32_t* canvas = CanvasPixels();
+      ASSERT_NE(canvas, nullptr);
+      // The screen's last column and row are the window's border.
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          size_t i = (size_t)y * c.width + x;
+          bool screen_differs = x < c.width - 1 && y < c.height - 1 && host.pixels()[i] != expected.screen()[i];
+          if (canvas[i] != expected.canvas()[i] || screen_differs) {
+            ADD_FAILURE() << "step " << compared - 1 << (f.clears ? " (a clear)" : "") << ": "
+                          << (screen_differs ? "screen" : "canvas") << " pixel " << x << "," << y << " is 0x"
+                          << std::hex << (screen_differs ? host.pixels()[i] : canvas[i]) << ", the reference has 0x"
+                          << (screen_differs ? expected.screen()[i] : expected.canvas()[i]);
+            ++mismatches;
+            return;
+          }
+        }
+    };
+    run.Run();
+    EXPECT_EQ(compared, c.steps);
+    EXPECT_GE(clears, 5u) << "the steps compared must include clears";
+  }
 }
 
 // ---- Golden canvas ------------------------------------------------------------------

@@ -16,9 +16,10 @@
 //   class       one BYTE: 0x80 BUTTON, 0x81 EDIT, 0x82 STATIC, 0x83 LISTBOX,
 //               0x84 SCROLLBAR, 0x85 COMBOBOX; or a zero-terminated class name
 //               (whose first byte is below 0x80)
-//   text        zero-terminated. An SS_ICON control names its icon group here: by
-//               its name, or for an integer identifier as "#" and the decimal number
-//               ("#102"), the form in which FindResource and LoadIcon take integers
+//   text        zero-terminated; or, for a resource number, the byte 0xFF and the
+//               number as a WORD (three bytes, no terminator). An SS_ICON control
+//               names its icon group here, by name or by number; so no text of
+//               another kind may begin with 0xFF
 //   BYTE        count of creation data that follows; always 0 from this compiler
 //
 // Icon group (RT_GROUP_ICON, 14): WORD 0; WORD 1 (icons); WORD count; then for each
@@ -99,7 +100,12 @@ std::vector<uint8_t> write_dialog(const DialogTemplate& d) {
     } else {
       w.sz(item.className);
     }
-    w.sz(item.text);
+    if (item.textOrdinal) {
+      w.byte(0xFF);
+      w.word(*item.textOrdinal);
+    } else {
+      w.sz(item.text);
+    }
     w.byte(0);
   }
   return w.take();

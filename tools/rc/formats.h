@@ -28,6 +28,7 @@ struct DialogItem {
   uint8_t classByte = 0;  // a ControlClass, or 0 when className names the class
   std::string className;
   std::string text;
+  std::optional<uint16_t> textOrdinal;  // a resource number in place of the text
 };
 
 struct DialogTemplate {

@@ -15,6 +15,11 @@
 //
 // BEGIN and END may be written { and }; numbers are expressions over | & ^ + - * /
 // ~ ! and parentheses, and names from #define or the Windows constants below.
+//
+// Memory flags (PRELOAD LOADONCALL MOVEABLE FIXED DISCARDABLE PURE IMPURE), when
+// written, replace the defaults: MOVEABLE PURE DISCARDABLE, and MOVEABLE
+// DISCARDABLE for an icon's images. An ICON control names its icon by number as
+// 0xFF and the word; no other control text may begin with that byte.
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -271,8 +276,12 @@ class Parser {
     return s;
   }
 
-  uint16_t memory_flags() {
-    uint16_t flags = kDefaultFlags;
+  // The options written after a resource's name replace `defaults` whole: each
+  // one sets or clears its attribute over a resource that starts FIXED IMPURE
+  // LOADONCALL. `written` tells whether there were any.
+  uint16_t memory_flags(uint16_t defaults = kDefaultFlags, bool* written = nullptr) {
+    uint16_t flags = 0;
+    bool any = false;
     for (;;) {
       const Token& t = peek();
       if (t.is("PRELOAD")) {
@@ -290,8 +299,10 @@ class Parser {
       } else if (t.is("IMPURE")) {
         flags &= ~kPure;
       } else {
-        return flags;
+        if (written != nullptr) *written = any;
+        return any ? flags : defaults;
       }
+      any = true;
       next();
     }
   }
@@ -307,7 +318,10 @@ class Parser {
   }
 
   void icon(const Id& name, const Location& at) {
-    uint16_t flags = memory_flags();
+    bool written = false;
+    uint16_t flags = memory_flags(kDefaultFlags, &written);
+    // Without options the images are MOVEABLE DISCARDABLE and the group has the defaults.
+    uint16_t imageFlags = written ? flags : static_cast<uint16_t>(kMoveable | kDiscardable);
     const Token& fileToken = next();
     if (fileToken.kind != Token::Kind::String && fileToken.kind != Token::Kind::Identifier) {
       unexpected(fileToken, "the icon's file name");
@@ -322,7 +336,7 @@ class Parser {
     if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);
     uint16_t first = nextIconId_;
     for (IconImage& image : images) {
-      add(Id::of(kRtIcon), Id::of(nextIconId_++), flags, image.bits, at);
+      add(Id::of(kRtIcon), Id::of(nextIconId_++), imageFlags, image.bits, at);
     }
     add(Id::of(kRtGroupIcon), name, flags, write_icon_group(images, first), at);
   }
@@ -387,6 +401,13 @@ class Parser {
     if (s.find('\0') != std::string::npos) fail(at, "text in a dialog cannot hold a zero character");
   }
 
+  // A control's text that begins with 0xFF would read as a resource number.
+  static void check_control_text(const DialogItem& item, const Location& at) {
+    check_text(item.text, at);
+    if (!item.textOrdinal && !item.text.empty() && static_cast<uint8_t>(item.text[0]) == 0xFF)
+      fail(at, "a control's text cannot begin with the byte 0xFF, which marks a resource number");
+  }
+
   struct Shape {
     const char* keyword;
     uint8_t classByte;
@@ -416,7 +437,7 @@ class Parser {
       item.style = dword_expr() | kWsChild | kWsVisible;
       expect(',', " after the style");
       place(item);
-      check_text(item.text, at);
+      check_control_text(item, at);
       return item;
     }
     const Shape* shape = nullptr;
@@ -431,7 +452,7 @@ class Parser {
     item.style = shape->style | kWsChild | kWsVisible;
     bool isIcon = keyword.is("ICON");
     if (isIcon) {
-      item.text = icon_reference();
+      icon_reference(item);
       expect(',', " after the icon");
     } else if (!keyword.is("EDITTEXT")) {
       item.text = string_literal("the control's text in quotes");
@@ -443,25 +464,31 @@ class Parser {
     expect(',', " after x");
     item.y = coordinate("y");
     // An icon control may leave out its size: it takes the icon's.
-    if (isIcon && !peek().is(',')) return item;
+    if (isIcon && !peek().is(',')) {
+      check_control_text(item, at);
+      return item;
+    }
     expect(',', " after y");
     item.cx = coordinate("width");
     expect(',', " after the width");
     item.cy = coordinate("height");
     if (accept(',')) item.style |= dword_expr();
-    check_text(item.text, at);
+    check_control_text(item, at);
     return item;
   }
 
-  // The icon of an ICON control: a name, or an integer written as "#102".
-  std::string icon_reference() {
+  // The icon of an ICON control: a name, or an integer, which the template holds
+  // as a resource number (0xFF and the word).
+  void icon_reference(DialogItem& item) {
     const Token& t = peek();
     if (t.kind == Token::Kind::String) {
       next();
-      return t.text;
+      item.text = t.text;
+      return;
     }
     Id id = resource_name();
-    return id.isNumber ? "#" + std::to_string(id.number) : id.name;
+    if (id.isNumber) item.textOrdinal = id.number;
+    else item.text = id.name;
   }
 
   void control_class(DialogItem& item) {

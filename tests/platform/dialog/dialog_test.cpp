@@ -134,6 +134,40 @@ TEST_F(DialogTest, TheFocusedPushButtonLooksDefault) {
   EXPECT_EQ(looks, expected);
 }
 
+// The focus rectangle is GDI's DrawFocusRect: every other pixel of its frame
+// inverted, on the checkerboard of the button's own DC, so its dots do not
+// depend on where the text puts the rectangle. OK and Cancel hold texts of
+// different widths, so their rectangles start on both parities.
+TEST_F(DialogTest, FocusDotsFollowTheButtonsCheckerboard) {
+  const uint32_t dot = 0x3F3F3F;  // the button face, inverted
+  struct Seen {
+    int dots = 0, off_grid = 0;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](int id) {
+    RECT r{};
+    GetWindowRect(item(id), &r);
+    Seen s;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (host_->pixel(x, y) == dot) {
+          ++s.dots;
+          s.off_grid += ((x - r.left) + (y - r.top)) % 2 != 0;
+        }
+    seen.push_back(s);
+  };
+  at(100, [&] { look(IDOK); });
+  key(150, VK_TAB);
+  at(200, [&] { look(IDCANCEL); });
+  key(300, VK_ESCAPE);
+  run();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_GT(s.dots, 20);
+    EXPECT_EQ(s.off_grid, 0);
+  }
+}
+
 TEST_F(DialogTest, PlacesWindowAndControlsInDialogUnits) {
   RECT client{}, ok{}, mapped{102, 78, 169, 94}, size{0, 0, 189, 100}, place{34, 32, 0, 0};
   POINT origin{0, 0};
@@ -331,6 +365,57 @@ TEST_F(DialogTest, PaintsLikeWindows31) {
   key(300, VK_ESCAPE);
   run();
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// MessageBox is a dialog of its own: the text, the icon the type names, one OK
+// button; every way out returns IDOK and leaves nothing behind.
+TEST_F(DialogTest, MessageBoxClosesWithIdokEveryWay) {
+  enum class Way { Enter, Escape, Click, CloseBox };
+  struct Case {
+    Way way;
+    UINT type;
+    bool icon;
+  } cases[] = {{Way::Enter, MB_OK, false},
+               {Way::Escape, MB_OK | MB_ICONHAND, true},
+               {Way::Click, MB_OK | MB_ICONEXCLAMATION, true},
+               {Way::CloseBox, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("way " + std::to_string(static_cast<int>(c.way)));
+    const uint64_t t = host_->elapsed_ms();
+    std::string text, caption;
+    int statics = 0, red = 0, yellow = 0;
+    at(t + 100, [&] {
+      HWND box = GetActiveWindow();
+      char buffer[256] = {};
+      GetWindowText(box, buffer, sizeof buffer);
+      caption = buffer;
+      GetDlgItemText(box, -1, buffer, sizeof buffer);
+      text = buffer;
+      for (HWND child : user::window(box)->children) statics += user::window(child)->cls->name == "STATIC";
+      RECT r{};
+      GetWindowRect(box, &r);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          red += host_->pixel(x, y) == 0xFF0000;
+          yellow += host_->pixel(x, y) == 0xFFFF00;
+        }
+      if (c.way == Way::Click) {
+        GetWindowRect(GetDlgItem(box, IDOK), &r);
+        click(t + 150, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      }
+    });
+    if (c.way == Way::Enter) key(t + 150, VK_RETURN);
+    if (c.way == Way::Escape) key(t + 150, VK_ESCAPE);
+    if (c.way == Way::CloseBox) close_window(t + 150);
+    EXPECT_EQ(MessageBox(nullptr, "The file & the reason", c.type == MB_OK ? "Note" : nullptr, c.type), IDOK);
+    EXPECT_LT(host_->elapsed_ms(), t + 500);
+    EXPECT_EQ(text, "The file & the reason");
+    EXPECT_EQ(caption, c.type == MB_OK ? "Note" : "Error");
+    EXPECT_EQ(statics, c.icon ? 2 : 1);
+    EXPECT_EQ(red > 100, (c.type & MB_ICONMASK) == MB_ICONHAND);
+    EXPECT_EQ(yellow > 100, (c.type & MB_ICONMASK) == MB_ICONEXCLAMATION);
+    EXPECT_EQ(user::live_counts().windows, 0u);
+  }
 }
 
 }  // namespace

@@ -172,4 +172,42 @@ TEST(Icon, LoadIconAndDrawIconPaintOnlyTheOpaquePixels) {
   DeleteDC(dc);
 }
 
+// An icon control names its icon group by number in either form: 0xFF and the
+// word, as morvelant-rc writes it, or the text "#7102" of older templates.
+class IconControl : public dialog_test::DialogTest {};
+
+TEST_F(IconControl, TakesItsIconByNumberInBothForms) {
+  dialog_test::register_resource(RT_ICON, 7101, test_icon());
+  dialog_test::register_resource(RT_GROUP_ICON, 7102, icon_group({{32, 32, 4, 7101}}));
+  dialog_test::register_resource(
+      RT_DIALOG, 3101,
+      dialog_template(dialog_test::kDialogStyle, 10, 10, 120, 60, "Icons",
+                      {
+                          {0x80, IDOK, dialog_test::kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 60, 40, 40, 14, "OK"},
+                          {0x82, 31, dialog_test::kChild | SS_ICON, 5, 5, 18, 20, "", 7102},
+                          {0x82, 32, dialog_test::kChild | SS_ICON, 40, 5, 18, 20, "#7102"},
+                      }));
+  HICON expected = LoadIcon(nullptr, MAKEINTRESOURCE(7102));
+  ASSERT_NE(expected, nullptr);
+  struct Seen {
+    HICON icon = nullptr;
+    RECT rect{};
+  } seen[2];
+  record_.on_init = [&](HWND dialog) {
+    for (int i = 0; i < 2; ++i) {
+      HWND c = GetDlgItem(dialog, static_cast<int16_t>(31 + i));
+      seen[i].icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(static_cast<uint32_t>(SendMessage(c, STM_GETICON, 0, 0))));
+      GetClientRect(c, &seen[i].rect);
+    }
+  };
+  key(300, VK_RETURN);
+  EXPECT_EQ(run(3101), IDOK);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i ? "\"#7102\"" : "0xFF 7102");
+    EXPECT_EQ(seen[i].icon, expected);
+    EXPECT_EQ(seen[i].rect.right, 32) << "the control takes its icon's size";
+    EXPECT_EQ(seen[i].rect.bottom, 32);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Update regions and DC clipping on the headless screen: a paint reaches the
 // pixels of its update region and nothing else.
+#include "caret.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -209,6 +210,56 @@ TEST_F(Painting, TheSaverWindowCoversTheScreenWithItsBorderOnTheLastRowAndColumn
   DestroyWindow(hwnd);
   EXPECT_EQ(screen->pixel(0, 0), kSentinel);
   EXPECT_EQ(screen->pixel(639, 479), kSentinel);
+}
+
+// A paint over the caret's place must not leave it half inverted: BeginPaint
+// hides the caret of the window it paints and EndPaint shows it again. Another
+// window's paint leaves it alone.
+TEST_F(Painting, BeginPaintHidesAnOwnedCaretAndEndPaintShowsIt) {
+  HWND owner = popup(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+  HWND other = popup(300, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+  UpdateWindow(owner);
+  UpdateWindow(other);
+  CreateCaret(owner, nullptr, 2, 10);
+  SetCaretPos(20, 30);
+  ShowCaret(owner);
+  ASSERT_TRUE(user::caret_state().on_screen);
+  ASSERT_EQ(screen->pixel(20, 30), 0xFFFFFFu) << "the caret inverts the black window";
+
+  struct During {
+    HWND hwnd;
+    int hide_count;
+    bool on_screen;
+  };
+  std::vector<During> during;
+  g_handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_PAINT) return std::nullopt;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    user::CaretState c = user::caret_state();
+    during.push_back({h, c.hide_count, c.on_screen});
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(ps.hdc, &ps.rcPaint, red);
+    DeleteObject(red);
+    EndPaint(h, &ps);
+    return 0;
+  };
+  for (HWND h : {owner, other}) {
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+  }
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0].hide_count, 1) << "hidden while its window paints";
+  EXPECT_FALSE(during[0].on_screen);
+  EXPECT_EQ(during[1].hide_count, 0) << "another window's paint does not touch it";
+  EXPECT_TRUE(during[1].on_screen);
+  user::CaretState after = user::caret_state();
+  EXPECT_EQ(after.hide_count, 0);
+  EXPECT_TRUE(after.on_screen);
+  // Shown again over the new red: inverted once, not twice.
+  EXPECT_EQ(screen->pixel(20, 30), 0x00FFFFu);
+  EXPECT_EQ(screen->pixel(22, 30), 0xFF0000u);
+  DestroyCaret();
 }
 
 }  // namespace

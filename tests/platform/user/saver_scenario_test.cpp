@@ -63,6 +63,30 @@ LRESULT CALLBACK SaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The idle steps the loop makes by the clock's rules alone. The run starts at 0.
+// A pass that finds a message (a due timer) takes no time and does not look at
+// the clock; the timer is next due `interval` after it was handled. A pass that
+// finds the queue empty waits 1 ms and looks again, so what fell due meanwhile
+// (the timer, the end's event) still counts as a message; otherwise, with the
+// clock past the deadline, it runs an idle step and the deadline becomes the
+// clock plus the delay.
+int IdleStepsByTheClock(uint64_t delay, uint64_t interval, uint64_t end) {
+  uint64_t now = 0, deadline = 0, timer_due = interval;
+  int idle = 0;
+  while (now < end) {
+    if (now >= timer_due) {
+      timer_due = now + interval;
+      continue;
+    }
+    ++now;
+    if (now < end && now < timer_due && now > deadline) {
+      ++idle;
+      deadline = now + delay;
+    }
+  }
+  return idle;
+}
+
 class SaverScenario : public UserTest {
  protected:
   // The saver's run loop, with `delay` between idle steps.
@@ -110,9 +134,11 @@ TEST_F(SaverScenario, TenMinutesRunOnTheVirtualClock) {
   // (the clock moves 1 ms per empty pass and nothing else takes time), except
   // that an idle step due on a timer tick yields to the timer's message and
   // comes 1 ms later: messages go before drawing.
+  const int idle = IdleStepsByTheClock(100, 2000, 600500);
+  EXPECT_EQ(idle, 5945);
   EXPECT_EQ(g_run.timer_steps, 300);
-  EXPECT_EQ(g_run.idle_steps, 5945);
-  EXPECT_EQ(g_run.paints, 1 + 300 + 5945);
+  EXPECT_EQ(g_run.idle_steps, idle);
+  EXPECT_EQ(g_run.paints, 1 + 300 + idle);
   EXPECT_EQ(screen->present_count(), 1u + g_run.paints);  // and the border once
   EXPECT_TRUE(g_run.quit_before_idle);
   user::LiveCounts live = user::live_counts();

@@ -84,13 +84,75 @@ MENU 5
       10, 0, 20, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x50, 0x82, 'S', 'M', 'I', 'L', 'E', 0, 0,
       // EDITTEXT with a style added to its own
       1, 0, 2, 0, 3, 0, 4, 0, 0x2C, 0x01, 0x00, 0x00, 0x81, 0x58, 0x81, 0, 0,
-      // ICON by number, keywords in lower case
-      0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0x03, 0x00, 0x00, 0x50, 0x82, '#', '1', '2', 0, 0,
+      // ICON by number, keywords in lower case: the text is 0xFF and the number as a word
+      0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0x03, 0x00, 0x00, 0x50, 0x82, 0xFF, 12, 0, 0,
   };
   const rc::Resource* dialog = find(out, 5, rc::Id::of(7));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->data, expected);
-  EXPECT_EQ(dialog->flags, rc::kMoveable | rc::kPure | rc::kDiscardable | rc::kPreload);
+  EXPECT_EQ(dialog->flags, rc::kPreload) << "PRELOAD written alone replaces the defaults";
+}
+
+// The ICON control's three-byte ordinal text, read the way the dialog manager reads
+// a template: after the one-byte class, 0xFF says a WORD follows in place of a string.
+TEST_F(Script, IconControlNamesItsIconByNumber) {
+  auto out = compile("1 DIALOG 0, 0, 40, 40\nBEGIN\n  ICON 0x1234, 7, 1, 2\n  ICON 65535, 8, 3, 4, 5, 6\n"
+                     "  ICON \"#102\", 9, 5, 6\nEND\n");
+  const rc::Resource* dialog = find(out, 5, rc::Id::of(1));
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<uint8_t>& d = dialog->data;
+  // style, count, x, y, cx, cy, no menu, the standard class, no caption
+  size_t at = 4 + 1 + 8 + 3;
+  struct Item {
+    uint16_t id;
+    std::vector<uint8_t> text;
+  } items[] = {{7, {0xFF, 0x34, 0x12}}, {8, {0xFF, 0xFF, 0xFF}}, {9, {'#', '1', '0', '2', 0}}};
+  for (const Item& item : items) {
+    SCOPED_TRACE("control " + std::to_string(item.id));
+    ASSERT_LE(at + 15 + item.text.size() + 1, d.size());
+    EXPECT_EQ(d[at + 8] | d[at + 9] << 8, item.id);
+    EXPECT_EQ(d[at + 14], 0x82) << "STATIC";
+    std::vector<uint8_t> text(d.begin() + (long)at + 15, d.begin() + (long)(at + 15 + item.text.size()));
+    EXPECT_EQ(text, item.text);
+    EXPECT_EQ(d[at + 15 + item.text.size()], 0) << "no creation data";
+    at += 15 + item.text.size() + 1;
+  }
+  EXPECT_EQ(at, d.size());
+}
+
+// Options written after the name replace the defaults; none leaves them.
+TEST_F(Script, MemoryOptionsReplaceTheDefaults) {
+  std::vector<uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
+  image.resize(40 + 8 + 8 + 8, 0);
+  std::vector<uint8_t> file = {0, 0, 1, 0, 1, 0, 2, 2, 2, 0, 0, 0, 0, 0,
+                               static_cast<uint8_t>(image.size()), 0, 0, 0, 22, 0, 0, 0};
+  file.insert(file.end(), image.begin(), image.end());
+  write("tiny.ico", std::string(file.begin(), file.end()));
+  const uint16_t kDefaults = rc::kMoveable | rc::kPure | rc::kDiscardable;
+  struct Case {
+    const char* options;
+    uint16_t flags;       // the dialog's, the string block's and the icon group's
+    uint16_t imageFlags;  // the icon's image
+  } cases[] = {
+      {"", kDefaults, rc::kMoveable | rc::kDiscardable},
+      {"PRELOAD", rc::kPreload, rc::kPreload},
+      {"FIXED", 0, 0},
+      {"MOVEABLE", rc::kMoveable, rc::kMoveable},
+      {"DISCARDABLE", rc::kMoveable | rc::kDiscardable, rc::kMoveable | rc::kDiscardable},
+      {"PURE LOADONCALL", rc::kPure, rc::kPure},
+      {"PRELOAD MOVEABLE PURE DISCARDABLE", kDefaults | rc::kPreload, kDefaults | rc::kPreload},
+      {"DISCARDABLE FIXED IMPURE", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("options '") + c.options + "'");
+    auto out = compile(std::string("1 DIALOG ") + c.options + " 0, 0, 1, 1 {}\nSTRINGTABLE " + c.options +
+                       " { 1, \"x\" }\n2 ICON " + c.options + " tiny.ico\n");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(find(out, 5, rc::Id::of(1))->flags, c.flags);
+    EXPECT_EQ(find(out, 6, rc::Id::of(1))->flags, c.flags);
+    EXPECT_EQ(find(out, 14, rc::Id::of(2))->flags, c.flags);
+    EXPECT_EQ(find(out, 3, rc::Id::of(1))->flags, c.imageFlags);
+  }
 }
 
 TEST_F(Script, DialogDefaultsAndNames) {
@@ -192,6 +254,11 @@ TEST_F(Script, ErrorsNameTheFileAndLine) {
       {"#ifdef X\n", "t.rc:1", "#if without #endif"},
       {"1 DIALOG 0,0,1,1 {\n LTEXT \"x\" 1, 0,0,1,1\n}\n", "t.rc:2", "expected ',' after the text, found number 1"},
       {"1 DIALOG 0,0,1,1 $\n", "t.rc:1", "unexpected character '$'"},
+      {"1 DIALOG 0,0,1,1 {\n LTEXT \"ok\", 1, 0,0,1,1\n LTEXT \"\xFF\x66\", 2, 0,0,1,1\n}\n", "t.rc:3",
+       "a control's text cannot begin with the byte 0xFF"},
+      {"1 DIALOG 0,0,1,1 {\n CONTROL \"\\377f\", 2, \"STATIC\", 0, 0,0,1,1\n}\n", "t.rc:2",
+       "a control's text cannot begin with the byte 0xFF"},
+      {"1 DIALOG 0,0,1,1 {\n ICON \"\xFFx\", 2, 0, 0\n}\n", "t.rc:2", "a control's text cannot begin with the byte 0xFF"},
   };
   for (const Case& c : cases) {
     std::string expected = path("") + c.where + ": " + c.message;
