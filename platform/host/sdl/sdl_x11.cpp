@@ -28,7 +28,7 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
     // The daemon destroys its window right after our SIGTERM, so drawing may race
     // it; other errors (BadAccess for input it has already selected) are harmless.
     bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-    if (s_terminating || window_gone) _exit(0);
+    if (s_terminating || window_gone) sdl_fatal_exit(0);
     return 0;
   }
   char text[160] = "";
@@ -40,14 +40,16 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
 
 int sdl_on_x_io_error(Display*) {
   // The connection is gone: nothing can be drawn or shown any more.
-  if (s_mode == SdlXErrors::EndQuietly) _exit(0);
+  if (s_mode == SdlXErrors::EndQuietly) sdl_fatal_exit(0);
   static const char message[] = "morvelant: the connection to the display was lost.\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
-  _exit(1);
+  sdl_fatal_exit(1);
 }
 
 }  // namespace
+
+void sdl_fatal_exit(int status) { _exit(status); }
 
 bool sdl_x11_root_window(const char* display_name, unsigned long& window) {
   Display* display = XOpenDisplay(display_name);
@@ -79,13 +81,36 @@ void* sdl_x11_display(void* sdl_window) {
   return info.info.x11.display;
 }
 
-bool sdl_x11_wait(void* opaque, uint64_t timeout_ns) {
+bool sdl_x11_wait(void* opaque, uint64_t timeout_ns, const sigset_t* mask) {
   Display* display = static_cast<Display*>(opaque);
   if (XQLength(display) > 0) return true;
   // No XFlush: SDL sends its requests itself, and a flush reads the connection too.
   pollfd fd = {ConnectionNumber(display), POLLIN, 0};
   timespec timeout = {time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
-  return ppoll(&fd, 1, &timeout, nullptr) != 0;  // ready, or interrupted by a signal
+  return ppoll(&fd, 1, &timeout, mask) != 0;  // ready, or interrupted by a signal
+}
+
+unsigned long sdl_x11_default_root(void* display) { return DefaultRootWindow(static_cast<Display*>(display)); }
+
+bool sdl_x11_watch_size(void* opaque, unsigned long window, int& width, int& height) {
+  Display* display = static_cast<Display*>(opaque);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return false;
+  XSelectInput(display, Window(window), attributes.your_event_mask | StructureNotifyMask);
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = msg->msg.x11.event;
+  if (event.type != ConfigureNotify) return false;
+  window = event.xconfigure.window;
+  width = event.xconfigure.width;
+  height = event.xconfigure.height;
+  return true;
 }
 
 void sdl_x11_install_error_handlers(SdlXErrors mode) {

@@ -2,6 +2,8 @@
 // errors from ending or hanging the saver.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,9 +18,23 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 // The X connection under an SDL window, or null when SDL is not on X11.
 void* sdl_x11_display(void* sdl_window);
 // Waits until the X connection has something to read, `timeout_ns` pass or a signal
-// comes; returns at once when Xlib already holds events.
-// False when the time ran out with nothing to do.
-bool sdl_x11_wait(void* display, uint64_t timeout_ns);
+// comes; returns at once when Xlib already holds events. `mask` is the signal mask
+// to sleep under (the host's signals let through), so one that came just before
+// the sleep ends it at once. False when the time ran out with nothing to do.
+bool sdl_x11_wait(void* display, uint64_t timeout_ns, const sigset_t* mask);
+
+// The root window of the connection's default screen.
+unsigned long sdl_x11_default_root(void* display);
+// Adds StructureNotify to what the connection hears from `window`, keeping the rest,
+// so its size changes come as ConfigureNotify; false if the window is not there.
+// Another client's exclusive selections (a daemon's buttons) are not touched.
+bool sdl_x11_watch_size(void* display, unsigned long window, int& width, int& height);
+// For an SDL_SysWMmsg: true when it is a ConfigureNotify, with its window and size.
+bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height);
+
+// Every way the host ends the process from an X error goes through here: the
+// place to add what must happen on the way out. Async-signal-safe.
+[[noreturn]] void sdl_fatal_exit(int status);
 
 enum class SdlXErrors {
   Report,        // our own windows: print one line, carry on
