@@ -27,6 +27,8 @@ SdlPacer::Step SdlPacer::step(uint64_t now_ns, bool signalled, bool queued) {
   }
   uint64_t slice = uint64_t(kSignalPollMs) * kNsPerMs;
   if (!forever_) slice = std::min(slice, end_ns_ - now_ns);
+  // Up to the next pump at most, so the pumps keep their beat.
+  if (direct_) slice = std::min(slice, last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns);
   return {Action::Sleep, slice};
 }
 
