@@ -9,7 +9,7 @@ build_packages=(
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 # Only the end-to-end tests in a real X server need these.
-test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux)
+test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux x11-xserver-utils x11-xkb-utils)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-}" = "--test" ]; then

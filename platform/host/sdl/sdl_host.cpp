@@ -228,7 +228,14 @@ bool SdlHost::start_video() {
       return false;
     }
     // From here on, a window that has gone away means XScreenSaver has ended us.
-    if (on_x11) sdl_x11_install_error_handlers(SdlXErrors::EndQuietly);
+    // The real root never goes: there X errors are only reported.
+    if (on_x11) {
+      if (start_.placement == SdlPlacement::RootWindow) {
+        sdl_x11_install_error_handlers(SdlXErrors::Report);
+      } else {
+        sdl_x11_install_error_handlers(SdlXErrors::EndQuietly, xid);
+      }
+    }
     x11_display_ = sdl_x11_display(foreign_);
     SDL_GetWindowSize(foreign_, &screen_width_, &screen_height_);
     first_display_ = {0, 0, screen_width_, screen_height_};

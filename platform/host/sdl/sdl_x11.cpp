@@ -22,12 +22,16 @@ IOErrorHandler s_previous_io_error = nullptr;
 bool s_installed = false;
 SdlXErrors s_mode = SdlXErrors::Report;
 volatile bool s_terminating = false;
+unsigned long s_window = 0;  // XScreenSaver's window, whose going ends us
 
 int sdl_on_x_error(Display* display, XErrorEvent* error) {
   if (s_mode == SdlXErrors::EndQuietly) {
     // The daemon destroys its window right after our SIGTERM, so drawing may race
     // it; other errors (BadAccess for input it has already selected) are harmless.
-    bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    // Only an error about that window itself says so: SDL's own look at other
+    // windows (the root's parents during a screen change) may fail harmlessly.
+    bool window_gone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                       (s_window == 0 || error->resourceid == s_window);
     if (s_terminating || window_gone) sdl_fatal_exit(0);
     return 0;
   }
@@ -113,8 +117,9 @@ bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width,
   return true;
 }
 
-void sdl_x11_install_error_handlers(SdlXErrors mode) {
+void sdl_x11_install_error_handlers(SdlXErrors mode, unsigned long window) {
   s_mode = mode;
+  s_window = window;
   s_terminating = false;
   ErrorHandler previous_error = XSetErrorHandler(sdl_on_x_error);
   IOErrorHandler previous_io_error = XSetIOErrorHandler(sdl_on_x_io_error);

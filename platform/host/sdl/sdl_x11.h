@@ -42,7 +42,8 @@ enum class SdlXErrors {
 };
 // Replaces the X error handlers of every connection in the process (Xlib keeps one
 // for all). Call it after SDL has started, which puts in handlers of its own.
-void sdl_x11_install_error_handlers(SdlXErrors mode);
+// `window`: under EndQuietly, the window whose going ends us (0: any).
+void sdl_x11_install_error_handlers(SdlXErrors mode, unsigned long window = 0);
 void sdl_x11_restore_error_handlers();
 // After the hack has been told to end, every X error means its window has gone.
 void sdl_x11_note_terminating();
