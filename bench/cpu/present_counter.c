@@ -1,6 +1,7 @@
 /* Preloaded into the saver by bench/cpu_usage.sh: counts the presents (one per
    drawing step, each ends in WM_PAINT's copy to the screen) and prints the count
-   and the time between the first and the last at exit. */
+   and the time between the first and the last at exit. With PRESENT_COUNTER_SKIP=1
+   nothing reaches the X server: the anchor, the steps a second without the upload. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -25,6 +26,9 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   if (s_presents == 0) s_first = t;
   s_last = t;
   ++s_presents;
+  static int skip = -1;
+  if (skip < 0) skip = getenv("PRESENT_COUNTER_SKIP") != NULL && getenv("PRESENT_COUNTER_SKIP")[0] == '1';
+  if (skip) return 0;
   return real(window, rects, count);
 }
 
