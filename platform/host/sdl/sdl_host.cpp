@@ -158,6 +158,14 @@ class SdlHost final : public Host {
   std::string failure_;
   bool failure_said_ = false;
   bool text_input_ = false;
+  // The pointer's last place, SDL's global coordinates. The saver counts the motion
+  // that comes when its window maps under the pointer as the first movement; after
+  // a restart it has counted that already, so the same report, which is no movement,
+  // is not handed on again.
+  bool pointer_known_ = false;
+  int pointer_x_ = 0;
+  int pointer_y_ = 0;
+  bool after_reopen_ = false;
   unsigned signals_seen_ = 0;
   bool terminating_ = false;
   WindowId next_id_ = 1;
@@ -299,6 +307,7 @@ void SdlHost::stop_video() {
 
 bool SdlHost::reopen() {
   stop_video();
+  after_reopen_ = true;
   overlay_ = SdlFpsOverlay();
   return start_video();
 }
@@ -671,6 +680,16 @@ bool SdlHost::poll_event(Event& event) {
         event = t.event;
         return true;
       case SdlReaction::Deliver:
+        if (t.event.type == EventType::MouseMove) {
+          int x = t.event.x + desktop_x_, y = t.event.y + desktop_y_;
+          bool same = pointer_known_ && x == pointer_x_ && y == pointer_y_;
+          bool first_after_reopen = after_reopen_;
+          after_reopen_ = false;
+          pointer_known_ = true;
+          pointer_x_ = x;
+          pointer_y_ = y;
+          if (first_after_reopen && same) break;
+        }
         pacer_.activity(now_ns());
         event = t.event;
         return true;

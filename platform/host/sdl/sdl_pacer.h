@@ -32,8 +32,8 @@ namespace host::sdl {
 
 constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kPumpEveryMs = 50;
-constexpr uint64_t kQuietAfterMs = 100;
-constexpr uint32_t kQuietWaitMs = 10;
+constexpr uint64_t kQuietAfterMs = 30;
+constexpr uint32_t kQuietWaitMs = 15;
 constexpr uint32_t kSignalPollMs = 20;
 constexpr uint32_t kPacerForever = 0xFFFFFFFFu;
 
