@@ -61,6 +61,7 @@ struct SdlWindow {
   int buffer_width = 0;
   int buffer_height = 0;
   SDL_Surface* source = nullptr;  // `buffer` as an SDL surface, made once
+  SdlShmImage* shm = nullptr;     // the saver's pixels in X shared memory, put without waiting
 };
 
 Rect sdl_intersect(const Rect& a, const Rect& b) {
@@ -83,6 +84,16 @@ std::string sdl_display_name() {
 void sdl_free_source(SdlWindow& window) {
   if (window.source != nullptr) SDL_FreeSurface(window.source);
   window.source = nullptr;
+}
+
+// The saver's window on X11 gets shared memory of its own; anything else, or a
+// display that cannot, keeps SDL's window framebuffer.
+bool sdl_make_shm(SdlWindow& window, void* display) {
+  if (window.kind != WindowKind::Popup || display == nullptr) return false;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window.window, &width, &height);
+  window.shm = sdl_x11_shm_create(display, sdl_x11_window_id(window.window), width, height);
+  return window.shm != nullptr;
 }
 
 class SdlHost final : public Host {
@@ -290,6 +301,8 @@ void SdlHost::stop_video() {
   SDL_ShowCursor(SDL_ENABLE);
   for (SdlWindow& window : windows_) {
     sdl_free_source(window);
+    sdl_x11_shm_destroy(window.shm, window.foreign && terminating_);
+    window.shm = nullptr;
     if (window.foreign && terminating_) continue;  // it may have gone already
     SDL_DestroyWindow(window.window);
   }
@@ -431,6 +444,11 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
 }
 
 bool SdlHost::acquire_surface(SdlWindow& window) {
+  if (window.shm == nullptr && sdl_make_shm(window, sdl_x11_display(window.window))) {
+    window.direct = true;
+    window.stale = false;
+    return true;
+  }
   window.target = SDL_GetWindowSurface(window.window);
   window.stale = false;
   if (window.target == nullptr) return false;
@@ -450,6 +468,24 @@ bool SdlHost::acquire_surface(SdlWindow& window) {
 // SDL drops a window's framebuffer when the window changes size. What was drawn is
 // carried over so the next paint need not start from nothing.
 void SdlHost::refresh_surface(SdlWindow& window) {
+  if (window.shm != nullptr) {
+    SdlShmImage* old = window.shm;
+    int old_w = 0, old_h = 0, old_stride = 0;
+    uint32_t* old_pixels = sdl_x11_shm_pixels(old, old_w, old_h, old_stride);
+    window.shm = nullptr;
+    if (!sdl_make_shm(window, sdl_x11_display(window.window))) {
+      window.shm = old;  // keep drawing at the old size rather than not at all
+      return;
+    }
+    int w = 0, h = 0, stride = 0;
+    uint32_t* pixels = sdl_x11_shm_pixels(window.shm, w, h, stride);
+    for (int y = 0; y < std::min(h, old_h); ++y)
+      std::memcpy(pixels + size_t(y) * size_t(stride), old_pixels + size_t(y) * size_t(old_stride),
+                  size_t(std::min(w, old_w)) * 4);
+    sdl_x11_shm_destroy(old, window.foreign && terminating_);
+    present_all(window);
+    return;
+  }
   if (!window.direct) {
     window.target = SDL_GetWindowSurface(window.window);
     window.stale = window.target == nullptr;
@@ -487,6 +523,8 @@ void SdlHost::destroy_window(WindowId id) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->id != id) continue;
     sdl_free_source(*it);
+    sdl_x11_shm_destroy(it->shm, it->foreign && terminating_);
+    it->shm = nullptr;
     // XScreenSaver's window is not ours to destroy, and after SIGTERM it may be gone.
     if (!(it->foreign && terminating_)) SDL_DestroyWindow(it->window);
     if (it->foreign) foreign_ = nullptr;
@@ -520,7 +558,9 @@ Surface SdlHost::surface(WindowId id) {
   Surface surface;
   surface.origin_x = window->origin_x;
   surface.origin_y = window->origin_y;
-  if (window->direct) {
+  if (window->shm != nullptr) {
+    surface.pixels = sdl_x11_shm_pixels(window->shm, surface.width, surface.height, surface.stride);
+  } else if (window->direct) {
     surface.pixels = static_cast<uint32_t*>(window->target->pixels);
     surface.width = window->target->w;
     surface.height = window->target->h;
@@ -547,8 +587,14 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
     if (window->stale) return;
   }
   SDL_Surface* target = window->target;
-  int width = window->direct ? target->w : std::min(target->w, window->buffer_width);
-  int height = window->direct ? target->h : std::min(target->h, window->buffer_height);
+  int width = 0, height = 0;
+  if (window->shm != nullptr) {
+    int stride = 0;
+    sdl_x11_shm_pixels(window->shm, width, height, stride);
+  } else {
+    width = window->direct ? target->w : std::min(target->w, window->buffer_width);
+    height = window->direct ? target->h : std::min(target->h, window->buffer_height);
+  }
   Rect bounds = {0, 0, width, height};
   if (!window->direct && window->source == nullptr) {
     window->source = SDL_CreateRGBSurfaceWithFormatFrom(window->buffer.data(), window->buffer_width,
@@ -585,6 +631,11 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
     }
   }
   pacer_.activity(now);
+  if (window->shm != nullptr) {
+    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
+    sdl_x11_shm_put(window->shm, &rects_.data()->x, int(rects_.size()));
+    return;
+  }
   if (SDL_UpdateWindowSurfaceRects(window->window, rects_.data(), int(rects_.size())) != 0) window->stale = true;
 }
 

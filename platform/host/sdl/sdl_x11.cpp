@@ -2,13 +2,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace host::sdl {
 
@@ -138,5 +143,118 @@ void sdl_x11_restore_error_handlers() {
 }
 
 void sdl_x11_note_terminating() { s_terminating = true; }
+
+struct SdlShmImage {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  XShmSegmentInfo info = {};
+  XImage* image = nullptr;
+};
+
+namespace {
+
+bool s_attach_failed = false;
+int sdl_on_attach_error(Display*, XErrorEvent*) {
+  s_attach_failed = true;
+  return 0;
+}
+
+void sdl_free_shm(SdlShmImage* shm) {
+  if (shm->image != nullptr) {
+    shm->image->data = nullptr;  // the shared segment is not Xlib's to free
+    XDestroyImage(shm->image);
+  }
+  if (shm->info.shmaddr != nullptr && shm->info.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm->info.shmaddr);
+  delete shm;
+}
+
+}  // namespace
+
+SdlShmImage* sdl_x11_shm_create(void* opaque, unsigned long window, int width, int height) {
+  Display* display = static_cast<Display*>(opaque);
+  if (display == nullptr || window == 0 || width <= 0 || height <= 0 || !XShmQueryExtension(display)) return nullptr;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return nullptr;
+  Visual* visual = attributes.visual;
+  if (attributes.depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF) {
+    return nullptr;
+  }
+  auto* shm = new SdlShmImage;
+  shm->display = display;
+  shm->window = Window(window);
+  shm->info.shmid = -1;
+  shm->image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &shm->info, unsigned(width), unsigned(height));
+  if (shm->image == nullptr || shm->image->bits_per_pixel != 32 || shm->image->bytes_per_line % 4 != 0) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  size_t bytes = size_t(shm->image->bytes_per_line) * size_t(height);
+  shm->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shm->info.shmid < 0) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  shm->info.shmaddr = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
+  if (shm->info.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(shm->info.shmid, IPC_RMID, nullptr);
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  shm->image->data = shm->info.shmaddr;
+  shm->info.readOnly = True;
+  // A server on another machine refuses the segment: learn it now, not at the first put.
+  XSync(display, False);
+  s_attach_failed = false;
+  ErrorHandler ours = XSetErrorHandler(sdl_on_attach_error);
+  bool attached = XShmAttach(display, &shm->info) != 0;
+  XSync(display, False);
+  XSetErrorHandler(ours);
+  // Marked for removal at once: it goes when the last of us and the server lets go.
+  shmctl(shm->info.shmid, IPC_RMID, nullptr);
+  if (!attached || s_attach_failed) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  std::memset(shm->info.shmaddr, 0, bytes);
+  shm->gc = XCreateGC(display, Window(window), 0, nullptr);
+  XSetGraphicsExposures(display, shm->gc, False);
+  return shm;
+}
+
+uint32_t* sdl_x11_shm_pixels(SdlShmImage* shm, int& width, int& height, int& stride) {
+  width = shm->image->width;
+  height = shm->image->height;
+  stride = shm->image->bytes_per_line / 4;
+  return reinterpret_cast<uint32_t*>(shm->info.shmaddr);
+}
+
+void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int* r = rects + 4 * i;
+    XShmPutImage(shm->display, shm->window, shm->gc, shm->image, r[0], r[1], r[0], r[1], unsigned(r[2]),
+                 unsigned(r[3]), False);
+  }
+  XFlush(shm->display);
+}
+
+void sdl_x11_shm_destroy(SdlShmImage* shm, bool window_gone) {
+  if (shm == nullptr) return;
+  // The server may still be reading the segment: let it finish before it goes.
+  if (!window_gone) {
+    XShmDetach(shm->display, &shm->info);
+    XFreeGC(shm->display, shm->gc);
+    XSync(shm->display, False);
+  }
+  sdl_free_shm(shm);
+}
+
+unsigned long sdl_x11_window_id(void* sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdl_window), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
 
 }  // namespace host::sdl

@@ -32,6 +32,23 @@ bool sdl_x11_watch_size(void* display, unsigned long window, int& width, int& he
 // For an SDL_SysWMmsg: true when it is a ConfigureNotify, with its window and size.
 bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height);
 
+// A window's pixels in X shared memory, put to the window without waiting for the
+// server: SDL's own framebuffer waits for the server (XSync) after every update,
+// which costs a drawing step about a third of a millisecond at 1920 x 1080. Not
+// waiting is safe for the picture: pixels written while the server still reads an
+// earlier put reach the screen a little early, and their own put follows.
+struct SdlShmImage;
+// Null when the display has no MIT-SHM, is remote, or the window's visual is not
+// 24-bit XRGB: the caller keeps SDL's framebuffer then.
+SdlShmImage* sdl_x11_shm_create(void* display, unsigned long window, int width, int height);
+uint32_t* sdl_x11_shm_pixels(SdlShmImage* image, int& width, int& height, int& stride);
+// `rects` holds x, y, w, h four by four.
+void sdl_x11_shm_put(SdlShmImage* image, const int* rects, int count);
+// `window_gone`: the window may not be there any more; nothing is waited for.
+void sdl_x11_shm_destroy(SdlShmImage* image, bool window_gone);
+// The X window under an SDL window, 0 when SDL is not on X11.
+unsigned long sdl_x11_window_id(void* sdl_window);
+
 // Every way the host ends the process from an X error goes through here: the
 // place to add what must happen on the way out. Async-signal-safe.
 [[noreturn]] void sdl_fatal_exit(int status);
