@@ -565,6 +565,12 @@ def case_saver_xrandr_fb(s):
     # Still drawing: the picture keeps changing.
     before = s.non_black()
     check(wait_until(lambda: abs(s.non_black() - before) > 0.001, 10), "the hack stopped drawing")
+    # A hack started now, as the daemon starts one after such a change, runs too.
+    window = s.window(320, 200, 10, 10)
+    late = start_saver(s, "--root", XSCREENSAVER_WINDOW=window)
+    check(wait_until(lambda: s.non_black(window) > 0.05 or not late.alive(), 10) and late.alive(),
+          f"a hack started with no active output did not draw: {late.stderr()}")
+    expect_status_zero(late, terminate(late), "SIGTERM")
     expect_status_zero(saver, terminate(saver), "SIGTERM")
 
 
@@ -641,6 +647,10 @@ def case_saver_command_line(s):
               f"{tool} --bogus: {result.returncode} {result.stderr!r}")
         result = s.run([program, "--version"])
         check(result.returncode == 0 and result.stdout.startswith(f"{tool} "), f"{tool} --version: {result.stdout!r}")
+    # -display names the display; the options every hack takes change nothing.
+    saver = start_saver(s, "-display", s.display, "-install", "-visual", "default", "-window", "-mono", DISPLAY="")
+    s.find_window("Morvelant")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
     result = s.run([s.saver], DISPLAY="")
     text = result.stderr.strip()
     check(result.returncode == 1 and text.count("\n") == 0 and "morvelant-record" in text and "display" in text,

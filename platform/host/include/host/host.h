@@ -152,7 +152,6 @@ bool current_local_time(struct tm* now);
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]
   bool force_headless = false;
-  std::string display;      // the X display to use instead of $DISPLAY; empty: $DISPLAY
   bool show_fps = false;    // steps per second in a corner, over the picture
 };
 
