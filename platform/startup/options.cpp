@@ -22,7 +22,7 @@ std::string typed(char** argv, int at) {
   return text;
 }
 
-void print_usage(const Program& program, const std::vector<Spec>& specs, FILE* out) {
+void print_usage(const Program& program, const std::vector<Option>& known, FILE* out) {
   std::fprintf(out, "usage: %s %s\n", program.name, program.synopsis);
   if (program.about && *program.about) std::fprintf(out, "%s\n", program.about);
   std::fprintf(out, "\noptions:\n");
@@ -34,8 +34,8 @@ void print_usage(const Program& program, const std::vector<Spec>& specs, FILE* o
     if (value) left += std::string(" ") + value;
     std::fprintf(out, "%-26s %s\n", left.c_str(), help);
   };
-  for (const Spec& spec : specs)
-    if (spec.help) line(spec.letter, spec.name, spec.takes == Takes::Value ? spec.value_name : nullptr, spec.help);
+  for (const Option& entry : known)
+    if (entry.help) line(entry.letter, entry.name, entry.takes == Takes::Value ? entry.value_name : nullptr, entry.help);
   line('h', "help", nullptr, "show this help and exit");
   line(0, "version", nullptr, "show the version and exit");
 }
@@ -47,17 +47,17 @@ int usage_error(const Program& program, const std::string& what, FILE* err) {
   return 2;
 }
 
-Result parse(const Program& program, const std::vector<Spec>& specs, int argc, char** argv, FILE* out, FILE* err) {
+Result parse(const Program& program, const std::vector<Option>& known, int argc, char** argv, FILE* out, FILE* err) {
   Result result;
   std::vector<option> longs;
   // ':' first: a missing value is told apart from an unknown option; '-' would
   // hand operands back in place, and permuting gives them in order all the same.
   std::string shorts = ":h";
-  for (const Spec& spec : specs) {
-    longs.push_back({spec.name, spec.takes == Takes::Value ? required_argument : no_argument, nullptr, spec.id});
-    if (spec.letter) {
-      shorts += spec.letter;
-      if (spec.takes == Takes::Value) shorts += ':';
+  for (const Option& entry : known) {
+    longs.push_back({entry.name, entry.takes == Takes::Value ? required_argument : no_argument, nullptr, entry.id});
+    if (entry.letter) {
+      shorts += entry.letter;
+      if (entry.takes == Takes::Value) shorts += ':';
     }
   }
   longs.push_back({"help", no_argument, nullptr, kHelp});
@@ -73,7 +73,7 @@ Result parse(const Program& program, const std::vector<Spec>& specs, int argc, c
                                      : getopt_long(argc, argv, shorts.c_str(), longs.data(), &index);
     if (c == -1) break;
     if (c == 'h' || c == kHelp) {
-      print_usage(program, specs, out);
+      print_usage(program, known, out);
       result.exit_status = 0;
       return result;
     }

@@ -17,7 +17,7 @@ namespace options {
 
 enum class Takes { Nothing, Value };
 
-struct Spec {
+struct Option {
   const char* name;        // the long name without its dashes: "delay"
   char letter;             // a one-letter form, or 0
   Takes takes;
@@ -46,7 +46,7 @@ struct Result {
   std::vector<std::string> operands;  // everything that is no option, in order
 };
 
-Result parse(const Program& program, const std::vector<Spec>& specs, int argc, char** argv, FILE* out = stdout,
+Result parse(const Program& program, const std::vector<Option>& known, int argc, char** argv, FILE* out = stdout,
              FILE* err = stderr);
 
 // "NAME: WHAT; see --help" on `err`; the status a usage error exits with (2).

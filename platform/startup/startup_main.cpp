@@ -40,7 +40,7 @@ const options::Program kProgram = {
     true,
 };
 
-const std::vector<options::Spec> kSpecs = {
+const std::vector<options::Option> kOptions = {
     {"delay", 0, options::Takes::Value, "MS", "the delay between steps for this run (the settings file is kept)",
      kDelay},
     {"fps", 0, options::Takes::Nothing, nullptr, "show the steps per second in a corner", kFps},
@@ -67,7 +67,7 @@ bool has_display() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  options::Result parsed = options::parse(kProgram, kSpecs, argc, argv);
+  options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
   if (parsed.exit_status >= 0) return parsed.exit_status;
 
   host::Options host_options;

@@ -113,12 +113,12 @@ void DrawingStep() {
 
 int main(int argc, char** argv) {
   enum { kSeed = 256, kSize, kSteps };
-  const std::vector<options::Spec> specs = {
+  const std::vector<options::Option> known = {
       {"seed", 0, options::Takes::Value, "N", "the random state to start from", kSeed},
       {"size", 0, options::Takes::Value, "WxH", "the screen the figures are made for", kSize},
       {"steps", 0, options::Takes::Value, "K", "how many drawing steps", kSteps},
   };
-  options::Result parsed = options::parse(kProgram, specs, argc, argv);
+  options::Result parsed = options::parse(kProgram, known, argc, argv);
   if (parsed.exit_status >= 0) return parsed.exit_status;
   if (!parsed.operands.empty()) return Usage(("unexpected argument '" + parsed.operands[0] + "'").c_str());
   const char* seedText = nullptr;

@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
   rc::Options rcOptions;
   std::filesystem::path script, output, defFile, listFile;
   enum { kInclude = 'I', kOutput = 'o', kDef = 256, kList };
-  const std::vector<options::Spec> specs = {
+  const std::vector<options::Option> known = {
       {"include", 'I', options::Takes::Value, "DIR", "a folder to look in for included files", kInclude},
       {"output", 'o', options::Takes::Value, "OUT.cpp", "the C++ to write", kOutput},
       {"def", 0, options::Takes::Value, "MODULE.def", "the module definition", kDef},
       {"dynamic-list", 0, options::Takes::Value, "OUT.list", "the exported symbols for the linker (needs --def)", kList},
   };
-  options::Result parsed = options::parse(kProgram, specs, argc, argv);
+  options::Result parsed = options::parse(kProgram, known, argc, argv);
   if (parsed.exit_status >= 0) return parsed.exit_status;
   for (const options::Given& given : parsed.given) {
     if (given.id == kInclude) rcOptions.includeDirs.emplace_back(given.value);

@@ -106,7 +106,7 @@ const options::Program kProgram = {
 
 enum { kSize = 256, kSeed, kSeconds, kDelay, kOut, kFrames, kCanvas, kDialog };
 
-const std::vector<options::Spec> kSpecs = {
+const std::vector<options::Option> kOptions = {
     {"size", 0, options::Takes::Value, "WxH", "the screen, 1920x1080 unless given", kSize},
     {"seed", 0, options::Takes::Value, "N", "the seed of the figures (the virtual calendar), 1 unless given", kSeed},
     {"seconds", 0, options::Takes::Value, "S", "virtual seconds to run, 60 unless given", kSeconds},
@@ -121,7 +121,7 @@ int Usage(const std::string& problem) { return options::usage_error(kProgram, pr
 
 // Returns 0 when the options are good, else the exit status (-1 for a done --help or --version).
 int ParseOptions(int argc, char** argv, Options* o) {
-  options::Result parsed = options::parse(kProgram, kSpecs, argc, argv);
+  options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
   if (parsed.exit_status == 0) return -1;
   if (parsed.exit_status > 0) return parsed.exit_status;
   if (!parsed.operands.empty()) return Usage("unexpected argument '" + parsed.operands[0] + "'");

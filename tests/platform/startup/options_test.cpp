@@ -13,7 +13,7 @@ namespace {
 enum { kDelay = 256, kFps, kRoot, kWindowId };
 const options::Program kSaver = {"morvelant", "[OPTION]... [/c]", "About.", "9.9", true};
 const options::Program kTool = {"morvelant-tool", "[OPTION]...", "", "9.9", false};
-const std::vector<options::Spec> kSpecs = {
+const std::vector<options::Option> kOptions = {
     {"delay", 0, options::Takes::Value, "MS", "delay", kDelay},
     {"fps", 0, options::Takes::Nothing, nullptr, "fps", kFps},
     {"root", 0, options::Takes::Nothing, nullptr, "root", kRoot},
@@ -41,7 +41,7 @@ Outcome parse(const options::Program& program, std::vector<std::string> args) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   Outcome o;
-  o.result = options::parse(program, kSpecs, int(argv.size()) - 1, argv.data(), out, err);
+  o.result = options::parse(program, kOptions, int(argv.size()) - 1, argv.data(), out, err);
   o.out = slurp(out);
   o.err = slurp(err);
   return o;
