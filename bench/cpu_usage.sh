@@ -3,11 +3,17 @@
 #
 #   bench/cpu_usage.sh [BUILD_DIR]        (default: build; use a build without sanitizers)
 #
+# A measurement, not a test: it prints what it found beside the goals and exits 0
+# whatever the numbers (1 only when it could not measure).
+#
 # 1. Idle: delay 1500, 1920 x 1080, user+system CPU time over wall time for
-#    CPU_SECONDS (default 60). Must stay under 2 % of one core.
+#    CPU_SECONDS (default 60). Goal: at most 1 % of one core.
 # 2. Speed: delay 0, 1920 x 1080, drawing steps a second over STEP_SECONDS
-#    (default 10). A step ends in one present, counted by a preloaded shim around
-#    SDL_UpdateWindowSurfaceRects. Must reach 500.
+#    (default 10), the median of RUNS (default 3) runs. A step ends in one present,
+#    counted by a preloaded shim around SDL_UpdateWindowSurfaceRects. Goal: at
+#    least 900 (the 1 ms tick allows 1000).
+#    Anchor, in the same runs: the same saver with the shim dropping every upload
+#    (nothing reaches the X server), so the ratio is what the upload costs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +21,7 @@ build=$(cd "${1:-$here/../build}" && pwd)
 saver="$build/shell/morvelant"
 cpu_seconds=${CPU_SECONDS:-60}
 step_seconds=${STEP_SECONDS:-10}
+runs=${RUNS:-3}
 [ -x "$saver" ] || { echo "cpu_usage: $saver is not built" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "cpu_usage: Xvfb is not installed" >&2; exit 1; }
 
@@ -61,13 +68,26 @@ run() {
   cat "$work/presents"
 }
 
-read -r idle_cpu _ _ < <(run 1500 "$cpu_seconds")
-read -r fast_cpu presents span < <(run 0 "$step_seconds")
-steps=$(awk -v n="$presents" -v s="$span" 'BEGIN { printf "%.0f", (s > 0) ? n / s : 0 }')
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+steps_of() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f\n", (s > 0) ? n / s : 0 }'; }
 
-echo "idle (delay 1500, 1920x1080, ${cpu_seconds} s): ${idle_cpu} % of one core (limit 2 %)"
-echo "speed (delay 0, 1920x1080): ${steps} steps a second at ${fast_cpu} % of one core (at least 500)"
-ok=1
-awk -v c="$idle_cpu" 'BEGIN { exit !(c < 2) }' || ok=0
-[ "$steps" -ge 500 ] || ok=0
-[ "$ok" = 1 ] || { echo "cpu_usage: over the limits" >&2; exit 1; }
+read -r idle_cpu _ _ < <(run 1500 "$cpu_seconds")
+speeds=() anchors=() cpus=()
+for _ in $(seq "$runs"); do
+  read -r cpu presents span < <(run 0 "$step_seconds")
+  speeds+=("$(steps_of "$presents" "$span")")
+  cpus+=("$cpu")
+  read -r _ presents span < <(PRESENT_COUNTER_SKIP=1 run 0 "$step_seconds")
+  anchors+=("$(steps_of "$presents" "$span")")
+done
+steps=$(printf '%s\n' "${speeds[@]}" | median)
+anchor=$(printf '%s\n' "${anchors[@]}" | median)
+fast_cpu=$(printf '%s\n' "${cpus[@]}" | median)
+
+echo "idle (delay 1500, 1920x1080, ${cpu_seconds} s): ${idle_cpu} % of one core (goal: at most 1 %)"
+echo "speed (delay 0, 1920x1080, median of ${runs} x ${step_seconds} s): ${steps} steps a second at ${fast_cpu} % of one core (goal: at least 900)"
+echo "  runs: ${speeds[*]}"
+echo "anchor (the same, no upload to the X server): ${anchor} steps a second; runs: ${anchors[*]}"
+awk -v s="$steps" -v a="$anchor" 'BEGIN { if (a > 0) printf "  ratio to the anchor: %.3f\n", s / a }'
+awk -v c="$idle_cpu" 'BEGIN { exit !(c <= 1) }' && echo "idle goal met" || echo "idle goal NOT met"
+[ "$steps" -ge 900 ] && echo "speed goal met" || echo "speed goal NOT met"

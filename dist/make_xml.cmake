@@ -1,5 +1,7 @@
 # Writes XScreenSaver's settings file for the saver. The label is the module's
-# description after "SCRNSAVE :", so the list shows what the desktop of old showed.
+# description after "SCRNSAVE :", so the list shows what the desktop of old showed;
+# the delay slider's label is the settings dialog's own text for the delay field,
+# from the resource script next to the module definition.
 #   cmake -DDEF=module/morvelant.def -DTEMPLATE=dist/morvelant.xml.in -DOUT=morvelant.xml -P make_xml.cmake
 if(NOT EXISTS "${DEF}")
   message(FATAL_ERROR "make_xml: ${DEF} is not there")
@@ -21,4 +23,24 @@ string(REPLACE "<" "&lt;" label "${label}")
 string(REPLACE ">" "&gt;" label "${label}")
 string(REPLACE "\"" "&quot;" label "${label}")
 set(MORVELANT_LABEL "${label}")
+
+get_filename_component(module_dir "${DEF}" DIRECTORY)
+get_filename_component(module_name "${DEF}" NAME_WE)
+set(rc_file "${module_dir}/${module_name}.rc")
+if(NOT EXISTS "${rc_file}")
+  message(FATAL_ERROR "make_xml: ${rc_file} is not there")
+endif()
+file(STRINGS "${rc_file}" delay_lines REGEX "^[ \t]*[LCR]TEXT[ \t]+\"[^\"]*[Dd]elay[^\"]*\"")
+list(LENGTH delay_lines count)
+if(count LESS 1)
+  message(FATAL_ERROR "make_xml: ${rc_file} has no static text about the delay")
+endif()
+list(GET delay_lines 0 delay_line)
+string(REGEX MATCH "\"([^\"]*)\"" ignored "${delay_line}")
+set(delay_label "${CMAKE_MATCH_1}")
+string(REPLACE "&" "&amp;" delay_label "${delay_label}")
+string(REPLACE "<" "&lt;" delay_label "${delay_label}")
+string(REPLACE ">" "&gt;" delay_label "${delay_label}")
+string(REPLACE "\"" "&quot;" delay_label "${delay_label}")
+set(MORVELANT_DELAY_LABEL "${delay_label}")
 configure_file("${TEMPLATE}" "${OUT}" @ONLY)

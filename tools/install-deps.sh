@@ -10,10 +10,12 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libx11-dev libxext-dev
 )
 build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # The end-to-end tests in a real X server, and the package test (lintian), need these.
-test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian)
+test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian
+  x11-xserver-utils x11-xkb-utils)
 package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
 
 case "${1:-}" in

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ini.h"
+#include "kernel/profile_override.h"
 #include "kernel/trace.h"
 #include "win_kernel.h"
 
@@ -260,6 +261,9 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
   UINT fallback = static_cast<UINT>(defaultValue);
   if (section == nullptr || key == nullptr) return fallback;
+  // A value given on the command line for this run stands in for the file's.
+  if (unsigned given = 0; profile_override(section, key, given))
+    return static_cast<UINT>(given);
   std::string text = read_profile(fileName, "GetPrivateProfileInt");
   auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
   if (!value) return fallback;

@@ -1,40 +1,124 @@
-// main(): the program's start-up. Chooses and installs the host, then starts the
-// task, which calls WinMain once; WinMain's result is the exit status.
+// main(): the program's start-up. Reads the command line, chooses and installs
+// the host, then runs the task, which calls WinMain, once, or again each time the
+// screen changes size under the saver; WinMain's result is the exit status.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "host/headless/headless_host.h"
-#include "host_factory.h"
 #include "host/host.h"
+#include "host_factory.h"
+#include "kernel/profile_override.h"
 #include "kernel/task.h"
+#include "options.h"
+#include "restart.h"
 
 namespace {
+
+enum Id {
+  kDelay = 256,
+  kFps,
+  kDisplay,
+  kRoot,
+  kWindowId,
+  kInstall,
+  kVisual,
+  kWindow,
+  kMono,
+  kHeadless,
+};
+
 constexpr unsigned kHeadlessRunMs = 30000;
+
+const options::Program kProgram = {
+    "morvelant",
+    "[OPTION]... [/c]",
+    "Draws random stars and tangles until a key, a click or the mouse ends it;\n"
+    "/c opens the settings dialog. Under XScreenSaver: morvelant --root.",
+    options::project_version(),
+    true,
+};
+
+const std::vector<options::Option> kOptions = {
+    {"delay", 0, options::Takes::Value, "MS", "the delay between steps for this run (the settings file is kept)",
+     kDelay},
+    {"fps", 0, options::Takes::Nothing, nullptr, "show the steps per second in a corner", kFps},
+    {"display", 0, options::Takes::Value, "X", "the X display to use instead of $DISPLAY", kDisplay},
+    {"root", 0, options::Takes::Nothing, nullptr, "run as an XScreenSaver hack ($XSCREENSAVER_WINDOW)", kRoot},
+    {"window-id", 0, options::Takes::Value, "ID", "draw into the X window ID", kWindowId},
+    // Every hack takes these; here they change nothing.
+    {"install", 0, options::Takes::Nothing, nullptr, nullptr, kInstall},
+    {"visual", 0, options::Takes::Value, "X", nullptr, kVisual},
+    {"window", 0, options::Takes::Nothing, nullptr, nullptr, kWindow},
+    {"mono", 0, options::Takes::Nothing, nullptr, nullptr, kMono},
+    // For the start-up's own tests: the headless host, ended by its virtual clock.
+    {"headless", 0, options::Takes::Nothing, nullptr, nullptr, kHeadless},
+};
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::Options options;
-  for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+  options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
+  if (parsed.exit_status >= 0) return parsed.exit_status;
 
-  std::unique_ptr<host::Host> chosen = startup::create_host(options);
+  host::Options host_options;
+  for (const options::Given& given : parsed.given) {
+    switch (given.id) {
+      case kDelay: {
+        unsigned long ms = 0;
+        if (!options::parse_unsigned(given.value, 65535, ms))
+          return options::usage_error(kProgram, "--delay wants milliseconds from 0 to 65535, not '" + given.value + "'");
+        // The key the settings read, for this run only.
+        kernel::set_profile_override("Morvelant", "Delay", unsigned(ms));
+        break;
+      }
+      case kFps:
+        host_options.show_fps = true;
+        break;
+      case kDisplay:
+        // Xlib and SDL both take the display from here.
+        setenv("DISPLAY", given.value.c_str(), 1);
+        break;
+      case kRoot:
+        host_options.args.push_back("--root");
+        break;
+      case kWindowId:
+        host_options.args.push_back("--window-id");
+        host_options.args.push_back(given.value);
+        break;
+      case kHeadless:
+        host_options.force_headless = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (!has_display() && !host_options.force_headless) {
+    std::fprintf(stderr,
+                 "morvelant: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                 "morvelant-record draws the saver into a PNG file without one.\n");
+    return 1;
+  }
+  std::unique_ptr<host::Host> chosen = startup::create_host(host_options);
   if (!chosen) return 1;  // the host has said why
-  if (std::strcmp(chosen->name(), "headless") == 0) {
+  if (host_options.force_headless) {
     // Nobody can end a saver on a screen nobody sees: its virtual clock stops it.
     static_cast<host::HeadlessHost*>(chosen.get())->set_end_time(kHeadlessRunMs);
-    std::fprintf(stderr,
-                 "morvelant: no display (DISPLAY and WAYLAND_DISPLAY are unset); running on the headless host "
-                 "for %u s of virtual time (morvelant-record writes what it shows)\n",
+    std::fprintf(stderr, "morvelant: --headless: running on the headless host (no display) for %u s of virtual time\n",
                  kHeadlessRunMs / 1000);
   }
   host::install(std::move(chosen));
 
-  // The command line is the arguments joined by single blanks, otherwise as given.
-  std::string command_line;
-  for (size_t i = 0; i < options.args.size(); ++i) {
-    if (i > 0) command_line += ' ';
-    command_line += options.args[i];
-  }
-  return kernel::run_task(command_line);
+  // The command line is the operands joined by single blanks, otherwise as given.
+  return startup::run_following_screen(options::joined(parsed.operands), WinMain);
 }

@@ -9,6 +9,7 @@
 // the one GetKeyState reports, which moves as the messages are removed, so a
 // program reading it sees the state of the message it is handling.
 #include <cstdlib>
+#include <cstring>
 
 #include "kernel/trace.h"
 #include "user_private.h"
@@ -176,6 +177,32 @@ void button_event(const host::Event& e, bool pressed) {
   post(target, dbl ? base + 2 : base, mouse_flags(), client_point(target, e.x, e.y));
 }
 
+// The characters of a Text event, each as one WM_CHAR. The window's text is ANSI
+// (Latin-1 in its upper half): a character beyond it has no byte to travel as.
+void text_event(const host::Event& e) {
+  State& s = state();
+  HWND target = window(s.focus) ? s.focus : window(s.active) ? s.active : nullptr;
+  if (!target) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text);
+  const unsigned char* end = p + strnlen(e.text, sizeof e.text);
+  while (p < end) {
+    uint32_t c = *p++;
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0) continue;  // a stray continuation byte
+    c &= more == 0 ? 0x7Fu : 0x3Fu >> more;
+    bool whole = true;
+    for (int i = 0; i < more; ++i) {
+      if (p >= end || (*p & 0xC0) != 0x80) {
+        whole = false;
+        break;
+      }
+      c = (c << 6) | (*p++ & 0x3Fu);
+    }
+    if (!whole || c == 0 || c > 0xFF || (c >= 0x80 && c < 0xA0)) continue;
+    post(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+  }
+}
+
 Window* top_level_for_host(host::WindowId id) {
   for (HWND t : top_levels())
     if (Window* w = window(t); w && w->host_window == id) return w;
@@ -212,6 +239,11 @@ void handle(const host::Event& e) {
     case host::EventType::CloseRequested:
       if (Window* w = top_level_for_host(e.window)) post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
+    case host::EventType::Text:
+      text_event(e);
+      break;
+    case host::EventType::ScreenChanged:
+      // The run ends as on any ending; the start-up begins the next on the new screen.
     case host::EventType::Terminate: {
       bool any = false;
       for (HWND t : top_levels())
@@ -345,10 +377,7 @@ char character_for_key(UINT vk) {
   bool shift = down(keys, VK_SHIFT);
   bool caps = keys[VK_CAPITAL] & 0x01;
   bool ctrl = down(keys, VK_CONTROL);
-  if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return static_cast<char>(vk - 'A' + 1);
-    return static_cast<char>(shift != caps ? vk : vk + ('a' - 'A'));
-  }
+  if (vk >= 'A' && vk <= 'Z' && ctrl) return static_cast<char>(vk - 'A' + 1);
   switch (vk) {
     case VK_BACK:
       return 8;
@@ -358,6 +387,12 @@ char character_for_key(UINT vk) {
       return ctrl ? '\n' : '\r';
     case VK_ESCAPE:
       return 27;
+  }
+  // A host that sends the characters typed has them follow the keyboard layout:
+  // only the keys above, which are the same on every layout, make characters here.
+  if (current_host().sends_text()) return 0;
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift != caps ? vk : vk + ('a' - 'A'));
+  switch (vk) {
     case VK_SPACE:
       return ' ';
   }

@@ -109,8 +109,9 @@ class Process:
 class Session:
     """One Xvfb and everything a case starts on it."""
 
-    def __init__(self, build):
+    def __init__(self, build, screen="1024x768x24"):
         self.build = build
+        self.screen = screen
         for program in ("Xvfb", "xdotool"):
             need(program)
         self.helper = os.path.join(build, "tests", "e2e", "e2e_xhelper")
@@ -126,7 +127,7 @@ class Session:
         xvfb = need("Xvfb")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+            [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", self.screen],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -185,9 +186,15 @@ class Session:
     def cursor(self):
         return self.helper_value("cursor")
 
-    def window(self, width, height, x=0, y=0):
+    def area(self, window, x, y, w, h):
+        """The fractions of lit and of pure white pixels (the -fps text) in a part of a window."""
+        lit, white = self.helper_value("area", window, str(x), str(y), str(w), str(h)).split()
+        return float(lit), float(white)
+
+    def window(self, width, height, x=0, y=0, parent=None):
         """A plain window of its own, like the one XScreenSaver hands a hack; returns its id."""
-        process = self.start([self.helper, "window", str(width), str(height), str(x), str(y)], "window")
+        argv = [self.helper, "window", str(width), str(height), str(x), str(y)] + ([parent] if parent else [])
+        process = self.start(argv, "window")
         if not wait_until(lambda: len(process.output()) > 0, 10):
             raise Failure("the helper window did not appear: " + process.stderr())
         return process.output()[0]
@@ -533,6 +540,127 @@ def run_by_xscreensaver(s, program):
     print(f"the hack was gone {1000 * (time.monotonic() - asked):.0f} ms after -deactivate")
 
 
+# ---- Following the screen, the hack's options, the command line --------------------------
+
+
+def case_saver_follows_resize(s):
+    window = s.window(640, 360, 0, 0)
+    saver = start_saver(s, "--root", XSCREENSAVER_WINDOW=window)
+    check(wait_until(lambda: s.non_black(window) > 0.05, 10), "the hack drew nothing into its window")
+    s.xdotool("windowsize", window, "1200", "700")
+    asked = time.monotonic()
+    # The new area: right of and below the first 640 x 360.
+    check(wait_until(lambda: s.area(window, 700, 0, 500, 700)[0] > 0.05 and s.area(window, 0, 400, 640, 300)[0] > 0.05,
+                     10), "no figures in the window's new area")
+    print(f"figures in the new area {1000 * (time.monotonic() - asked):.0f} ms after the resize")
+    check(saver.alive(), "the hack ended on the resize")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+
+
+def case_saver_xrandr_fb(s):
+    # The hack on the root window; the screen shrinks and its only output goes off.
+    saver = start_saver(s, "--root")
+    check(wait_until(lambda: s.non_black() > 0.05, 10), "nothing was drawn into the root window")
+    s.run(["xrandr", "--output", "screen", "--off"])
+    s.run(["xrandr", "--fb", "960x540"])
+    check("960x540" in s.run(["xdpyinfo"]).stdout, "xrandr did not make the screen 960 x 540")
+    time.sleep(1.5)
+    check(saver.alive(), f"the hack ended when the output went off: {saver.stderr()}")
+    # Still drawing: the picture keeps changing.
+    before = s.non_black()
+    check(wait_until(lambda: abs(s.non_black() - before) > 0.001, 10), "the hack stopped drawing")
+    # A hack started now, as the daemon starts one after such a change, runs too.
+    window = s.window(320, 200, 10, 10)
+    late = start_saver(s, "--root", XSCREENSAVER_WINDOW=window)
+    check(wait_until(lambda: s.non_black(window) > 0.05 or not late.alive(), 10) and late.alive(),
+          f"a hack started with no active output did not draw: {late.stderr()}")
+    expect_status_zero(late, terminate(late), "SIGTERM")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+
+
+def case_saver_preview(s):
+    # The settings program's preview: a small child of another window, with --window-id.
+    parent = s.window(400, 300, 50, 50)
+    child = s.window(160, 120, 20, 20, parent)
+    saver = start_saver(s, "--root", "--window-id", child)
+    check(wait_until(lambda: s.non_black(child) > 0.05, 10), "the hack drew nothing into the preview pane")
+    check(s.area(parent, 200, 160, 200, 140)[0] == 0, "the hack drew outside its preview pane")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+
+
+def case_saver_delay_option(s):
+    s.write_delay(1500)
+    path = s.config_file()
+    before = (open(path, "rb").read(), os.stat(path).st_mtime_ns)
+    window = s.window(320, 240, 0, 0)
+    # At 1500 ms a step, two seconds bring two figures; --delay 0 fills the window.
+    saver = start_saver(s, "--root", "--delay", "0", XSCREENSAVER_WINDOW=window)
+    check(wait_until(lambda: s.non_black(window) > 0.6, 10), "--delay 0 did not draw at full speed")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+    check((open(path, "rb").read(), os.stat(path).st_mtime_ns) == before, "--delay changed the settings file")
+    bad = s.run([s.saver, "--delay", "fast"])
+    check(bad.returncode == 2 and "--delay" in bad.stderr, f"--delay fast was not refused: {bad.stderr!r}")
+
+
+def case_saver_fps(s):
+    window = s.window(640, 360, 0, 0)
+    saver = start_saver(s, "-root", "-fps", XSCREENSAVER_WINDOW=window)
+    corner = (0, 300, 200, 60)
+    check(wait_until(lambda: s.area(window, *corner)[1] > 0.01, 10), "no frame rate in the bottom-left corner")
+    # The text is the host's: no white anywhere else (the figures' colours stop at 254).
+    check(s.area(window, 0, 0, 640, 290)[1] == 0 and s.area(window, 200, 290, 440, 70)[1] == 0,
+          "white pixels outside the frame rate's corner")
+    # Under and around the text the picture shows and keeps changing.
+    looks = set()
+    check(wait_until(lambda: looks.add(s.area(window, *corner)) or len(looks) > 3, 10),
+          "the corner under the frame rate does not change")
+    lit, white = s.area(window, *corner)
+    check(lit - white > 0.05, "the picture does not show around the frame rate")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+
+
+def case_saver_dialog_french(s):
+    result = s.run(["setxkbmap", "fr"])
+    check(result.returncode == 0, f"setxkbmap fr failed: {result.stderr}")
+    saver = start_saver(s, "/c")
+    window = s.find_window("Morvelant")
+    dialog_type(s, window, ("250", "Return"))
+    expect_status_zero(saver, saver.wait_exit(5, "Enter in the dialog"), "Enter in the dialog")
+    check(read_delay(s) == "250", f"typed 250 on a French layout, control.ini holds {read_delay(s)!r}")
+
+
+def case_saver_command_line(s):
+    for args in (["--help"], ["-h"]):
+        result = s.run([s.saver, *args])
+        check(result.returncode == 0 and result.stdout.startswith("usage: morvelant"),
+              f"{args[0]}: status {result.returncode}, stdout {result.stdout!r}")
+    result = s.run([s.saver, "--version"])
+    check(result.returncode == 0 and result.stdout.startswith("morvelant "), f"--version: {result.stdout!r}")
+    for option in ("--bogus", "-x"):
+        result = s.run([s.saver, option])
+        check(result.returncode == 2 and result.stderr == f"morvelant: unknown option '{option}'; see --help\n",
+              f"{option}: status {result.returncode}, stderr {result.stderr!r}")
+    # None of these opened a window.
+    found = s.run(["xdotool", "search", "--name", "^Morvelant$"]).stdout.split()
+    check(not found, "a window was opened by --help, --version or an unknown option")
+    for tool in ("morvelant-record", "morvelant-figures", "morvelant-rc"):
+        path = {"morvelant-record": "tools/record", "morvelant-figures": "tools/figures", "morvelant-rc": "tools/rc"}
+        program = os.path.join(s.build, path[tool], tool)
+        result = s.run([program, "--bogus"])
+        check(result.returncode == 2 and result.stderr == f"{tool}: unknown option '--bogus'; see --help\n",
+              f"{tool} --bogus: {result.returncode} {result.stderr!r}")
+        result = s.run([program, "--version"])
+        check(result.returncode == 0 and result.stdout.startswith(f"{tool} "), f"{tool} --version: {result.stdout!r}")
+    # -display names the display; the options every hack takes change nothing.
+    saver = start_saver(s, "-display", s.display, "-install", "-visual", "default", "-window", "-mono", DISPLAY="")
+    s.find_window("Morvelant")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+    result = s.run([s.saver], DISPLAY="")
+    text = result.stderr.strip()
+    check(result.returncode == 1 and text.count("\n") == 0 and "morvelant-record" in text and "display" in text,
+          f"no display: status {result.returncode}, stderr {result.stderr!r}")
+
+
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in sorted(globals().items())
          if name.startswith("case_")}
 
@@ -550,7 +678,8 @@ def main():
         print(f"e2e: no case {args.case!r}; cases: {' '.join(CASES)}", file=sys.stderr)
         return 2
     try:
-        with Session(os.path.abspath(args.build)) as session:
+        screen = "1600x900x24" if args.case == "saver-follows-resize" else "1024x768x24"
+        with Session(os.path.abspath(args.build), screen) as session:
             CASES[args.case](session)
     except Failure as failure:
         print(f"e2e {args.case}: FAILED: {failure}", file=sys.stderr)

@@ -5,6 +5,9 @@
 //   e2e_xhelper nonblack [ID]      the fraction of non-black pixels of a window (root default)
 //   e2e_xhelper cursor             "hidden" or "visible": the cursor the server shows now
 //   e2e_xhelper close ID           asks a window to close, as a window manager's button does
+//   e2e_xhelper area ID X Y W H    "LIT WHITE": the fractions of non-black and of pure white
+//                                  pixels in a part of a window
+//   e2e_xhelper window W H X Y PARENT   the same window as a child of PARENT (a preview pane)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,8 +25,8 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
-int make_window(Display* display, int width, int height, int x, int y) {
-  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0,
+int make_window(Display* display, int width, int height, int x, int y, Window parent) {
+  Window window = XCreateSimpleWindow(display, parent, x, y, unsigned(width), unsigned(height), 0,
                                       0, BlackPixel(display, DefaultScreen(display)));
   XStoreName(display, window, "e2e-helper");
   XSelectInput(display, window, ExposureMask | StructureNotifyMask);
@@ -65,6 +68,22 @@ int non_black(Display* display, Window window) {
     }
   }
   std::printf("%.6f\n", double(lit) / (double(attributes.width) * attributes.height));
+  XDestroyImage(image);
+  return 0;
+}
+
+int area(Display* display, Window window, int x, int y, int w, int h) {
+  XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (image == nullptr) return 1;
+  long lit = 0, white = 0;
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) {
+      unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
+      lit += pixel != 0;
+      white += pixel == 0xFFFFFF;
+    }
+  }
+  std::printf("%.6f %.6f\n", double(lit) / (double(w) * h), double(white) / (double(w) * h));
   XDestroyImage(image);
   return 0;
 }
@@ -114,12 +133,16 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   int status = 2;
   if (std::strcmp(command, "window") == 0 && argc >= 4) {
+    Window parent = argc >= 7 ? Window(std::strtoul(argv[6], nullptr, 0)) : DefaultRootWindow(display);
     return make_window(display, std::atoi(argv[2]), std::atoi(argv[3]), argc >= 6 ? std::atoi(argv[4]) : 0,
-                       argc >= 6 ? std::atoi(argv[5]) : 0);
+                       argc >= 6 ? std::atoi(argv[5]) : 0, parent);
   }
   if (std::strcmp(command, "nonblack") == 0) {
     Window window = argc >= 3 ? Window(std::strtoul(argv[2], nullptr, 0)) : DefaultRootWindow(display);
     status = non_black(display, window);
+  } else if (std::strcmp(command, "area") == 0 && argc >= 7) {
+    status = area(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
+                  std::atoi(argv[5]), std::atoi(argv[6]));
   } else if (std::strcmp(command, "cursor") == 0) {
     status = cursor(display);
   } else if (std::strcmp(command, "close") == 0 && argc >= 3) {

@@ -31,6 +31,8 @@ const char* event_name(host::EventType type) {
     case host::EventType::FocusGained: return "FocusGained";
     case host::EventType::CloseRequested: return "CloseRequested";
     case host::EventType::Terminate: return "Terminate";
+    case host::EventType::Text: return "Text";
+    case host::EventType::ScreenChanged: return "ScreenChanged";
   }
   return "?";
 }

@@ -8,22 +8,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator.h"
 #include "module.h"
+#include "options.h"
 #include "random.h"
 #include "seed.h"
 #include "step.h"
 
 namespace {
 
-const char kUsage[] = "usage: morvelant-figures --seed N --size WxH --steps K\n";
+const options::Program kProgram = {
+    "morvelant-figures",
+    "--seed N --size WxH --steps K",
+    "Prints the figures the saver's drawing steps would make, one JSON object a line.",
+    options::project_version(),
+};
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "morvelant-figures: %s; %s", problem, kUsage);
-  return 2;
-}
+int Usage(const char* problem) { return options::usage_error(kProgram, problem); }
 
 // Whole decimal numbers only: no sign, no blanks, no base prefix. Values too large for
 // 64 bits saturate, so the range checks can still say what is wrong with them.
@@ -109,28 +114,22 @@ void DrawingStep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  enum { kSeed = 256, kSize, kSteps };
+  const std::vector<options::Option> known = {
+      {"seed", 0, options::Takes::Value, "N", "the random state to start from", kSeed},
+      {"size", 0, options::Takes::Value, "WxH", "the screen the figures are made for", kSize},
+      {"steps", 0, options::Takes::Value, "K", "how many drawing steps", kSteps},
+  };
+  options::Result parsed = options::parse(kProgram, known, argc, argv);
+  if (parsed.exit_status >= 0) return parsed.exit_status;
+  if (!parsed.operands.empty()) return Usage(("unexpected argument '" + parsed.operands[0] + "'").c_str());
   const char* seedText = nullptr;
   const char* sizeText = nullptr;
   const char* stepsText = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    const char** slot = nullptr;
-    std::string_view name = arg.substr(0, arg.find('='));
-    if (name == "--seed") slot = &seedText;
-    else if (name == "--size") slot = &sizeText;
-    else if (name == "--steps") slot = &stepsText;
-    if (slot == nullptr) return Usage("unknown argument");
+  for (const options::Given& given : parsed.given) {
+    const char** slot = given.id == kSeed ? &seedText : given.id == kSize ? &sizeText : &stepsText;
     if (*slot != nullptr) return Usage("argument given twice");
-    if (name.size() < arg.size()) {
-      *slot = argv[i] + name.size() + 1;
-    } else {
-      if (i + 1 >= argc) return Usage("missing value");
-      *slot = argv[++i];
-    }
+    *slot = given.value.c_str();
   }
   if (seedText == nullptr || sizeText == nullptr || stepsText == nullptr) return Usage("missing argument");
 

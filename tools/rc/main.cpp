@@ -7,14 +7,19 @@
 #include <fstream>
 #include <iostream>
 
+#include "options.h"
 #include "rc.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: morvelant-rc [-I dir]... [--def module.def --dynamic-list out.list] -o out.cpp script.rc\n";
-  return 2;
-}
+const options::Program kProgram = {
+    "morvelant-rc",
+    "[-I DIR]... [--def MODULE.def --dynamic-list OUT.list] -o OUT.cpp SCRIPT.rc",
+    "Compiles the resource script into C++ that registers the resources with the kernel.",
+    options::project_version(),
+};
+
+int usage(const std::string& problem) { return options::usage_error(kProgram, problem); }
 
 // Writes through a temporary file, so a failed run never leaves half an output.
 void write_file(const std::filesystem::path& path, const std::string& text) {
@@ -31,44 +36,35 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rc::Options options;
+  rc::Options rcOptions;
   std::filesystem::path script, output, defFile, listFile;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(arg);
-      return argv[++i];
-    };
-    try {
-      if (arg == "-I") {
-        options.includeDirs.emplace_back(value());
-      } else if (arg.rfind("-I", 0) == 0) {
-        options.includeDirs.emplace_back(arg.substr(2));
-      } else if (arg == "-o") {
-        output = value();
-      } else if (arg == "--def") {
-        defFile = value();
-      } else if (arg == "--dynamic-list") {
-        listFile = value();
-      } else if (!arg.empty() && arg[0] == '-') {
-        return usage();
-      } else if (script.empty()) {
-        script = arg;
-      } else {
-        return usage();
-      }
-    } catch (const std::invalid_argument&) {
-      return usage();
-    }
+  enum { kInclude = 'I', kOutput = 'o', kDef = 256, kList };
+  const std::vector<options::Option> known = {
+      {"include", 'I', options::Takes::Value, "DIR", "a folder to look in for included files", kInclude},
+      {"output", 'o', options::Takes::Value, "OUT.cpp", "the C++ to write", kOutput},
+      {"def", 0, options::Takes::Value, "MODULE.def", "the module definition", kDef},
+      {"dynamic-list", 0, options::Takes::Value, "OUT.list", "the exported symbols for the linker (needs --def)", kList},
+  };
+  options::Result parsed = options::parse(kProgram, known, argc, argv);
+  if (parsed.exit_status >= 0) return parsed.exit_status;
+  for (const options::Given& given : parsed.given) {
+    if (given.id == kInclude) rcOptions.includeDirs.emplace_back(given.value);
+    if (given.id == kOutput) output = given.value;
+    if (given.id == kDef) defFile = given.value;
+    if (given.id == kList) listFile = given.value;
   }
-  if (script.empty() || output.empty() || (!listFile.empty() && defFile.empty())) return usage();
+  if (parsed.operands.size() > 1) return usage("more than one script given");
+  if (!parsed.operands.empty()) script = parsed.operands[0];
+  if (script.empty()) return usage("no resource script given");
+  if (output.empty()) return usage("no output given (-o OUT.cpp)");
+  if (!listFile.empty() && defFile.empty()) return usage("--dynamic-list needs --def");
 
   try {
     if (!std::filesystem::is_regular_file(script)) {
       std::cerr << script.string() << ": no such resource script\n";
       return 1;
     }
-    std::vector<rc::Resource> resources = rc::compile_file(script, options);
+    std::vector<rc::Resource> resources = rc::compile_file(script, rcOptions);
     std::optional<rc::ModuleDefinition> module;
     if (!defFile.empty()) module = rc::read_module_definition(defFile);
     std::string code = rc::generate_cpp(resources, module ? &*module : nullptr, script.filename().string());

@@ -30,16 +30,13 @@
 #include "host/host.h"
 #include "kernel/task.h"
 #include "headless_saver.h"
+#include "options.h"
 #include "random.h"
 #include "step_watch.h"
 #include "windows.h"
 
 
 namespace {
-
-const char kUsage[] =
-    "usage: morvelant-record [--size WxH] [--seed N] [--seconds S] [--delay MS] [--out FILE.png]\n"
-    "                        [--frames DIR] [--canvas FILE.png] [--dialog FILE.png]\n";
 
 struct Options {
   int width = 1920;
@@ -66,10 +63,6 @@ struct Recording {
 
 Recording g_recording;
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "morvelant-record: %s\n%s", problem.c_str(), kUsage);
-  return 2;
-}
 
 bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 20) return false;
@@ -103,49 +96,59 @@ bool ParseSeconds(const std::string& text, double* seconds) {
   return true;
 }
 
-// Returns 0 when the options are good, else the exit status.
-int ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return Usage("missing value for " + arg);
-    }
+const options::Program kProgram = {
+    "morvelant-record",
+    "[OPTION]...",
+    "Runs the saver on the headless host (no display needed) and writes what it shows as PNG files.",
+    options::project_version(),
+};
 
+enum { kSize = 256, kSeed, kSeconds, kDelay, kOut, kFrames, kCanvas, kDialog };
+
+const std::vector<options::Option> kOptions = {
+    {"size", 0, options::Takes::Value, "WxH", "the screen, 1920x1080 unless given", kSize},
+    {"seed", 0, options::Takes::Value, "N", "the seed of the figures (the virtual calendar), 1 unless given", kSeed},
+    {"seconds", 0, options::Takes::Value, "S", "virtual seconds to run, 60 unless given", kSeconds},
+    {"delay", 0, options::Takes::Value, "MS", "the delay setting for the run", kDelay},
+    {"out", 0, options::Takes::Value, "FILE.png", "the screen at the end", kOut},
+    {"frames", 0, options::Takes::Value, "DIR", "the screen after every step", kFrames},
+    {"canvas", 0, options::Takes::Value, "FILE.png", "the canvas at the end", kCanvas},
+    {"dialog", 0, options::Takes::Value, "FILE.png", "the settings dialog instead of the saver", kDialog},
+};
+
+int Usage(const std::string& problem) { return options::usage_error(kProgram, problem); }
+
+// Returns 0 when the options are good, else the exit status (-1 for a done --help or --version).
+int ParseOptions(int argc, char** argv, Options* o) {
+  options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
+  if (parsed.exit_status == 0) return -1;
+  if (parsed.exit_status > 0) return parsed.exit_status;
+  if (!parsed.operands.empty()) return Usage("unexpected argument '" + parsed.operands[0] + "'");
+  for (const options::Given& given : parsed.given) {
+    const std::string& value = given.value;
     uint64_t n;
-    if (arg == "--size") {
+    if (given.id == kSize) {
       if (!ParseSize(value, &o->width, &o->height)) return Usage("bad --size '" + value + "' (want WxH)");
-    } else if (arg == "--seed") {
+    } else if (given.id == kSeed) {
       if (!ParseUnsigned(value, UINT32_MAX, &n)) return Usage("bad --seed '" + value + "' (want 0 to 4294967295)");
       o->seed = static_cast<uint32_t>(n);
-    } else if (arg == "--seconds") {
+    } else if (given.id == kSeconds) {
       if (!ParseSeconds(value, &o->seconds)) return Usage("bad --seconds '" + value + "'");
       o->secondsText = value;
-    } else if (arg == "--delay") {
+    } else if (given.id == kDelay) {
       if (!ParseUnsigned(value, 65535, &n)) return Usage("bad --delay '" + value + "' (want 0 to 65535)");
       o->hasDelay = true;
       o->delay = static_cast<unsigned>(n);
-    } else if (arg == "--out") {
+    } else if (given.id == kOut) {
       o->out = value;
-    } else if (arg == "--frames") {
+    } else if (given.id == kFrames) {
       o->frames = value;
-    } else if (arg == "--canvas") {
+    } else if (given.id == kCanvas) {
       o->canvas = value;
-    } else if (arg == "--dialog") {
+    } else if (given.id == kDialog) {
       o->dialog = value;
-    } else {
-      return Usage("unknown option " + arg);
     }
-    if (value.empty()) return Usage("empty value for " + arg);
+    if (value.empty()) return Usage("empty value for an option");
   }
   // The saver window is one pixel larger than the screen each way, and figures reach
   // the centre plus the radius: both must stay within 16-bit coordinates.
@@ -227,7 +230,7 @@ void WatchTheSteps() {
 
 int main(int argc, char** argv) {
   Options o;
-  if (int status = ParseOptions(argc, argv, &o)) return status;
+  if (int status = ParseOptions(argc, argv, &o)) return status < 0 ? 0 : status;
   if (!o.frames.empty()) {
     std::error_code error;
     std::filesystem::create_directories(o.frames, error);
@@ -263,5 +266,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(g_recording.idleSteps),
               static_cast<unsigned long long>(g_recording.timerSteps), o.secondsText.c_str());
   if (!o.out.empty()) std::fprintf(stderr, "morvelant-record: screen written to %s\n", o.out.c_str());
+  if (o.out.empty() && o.frames.empty() && o.canvas.empty())
+    std::fprintf(stderr, "morvelant-record: no picture written (--out FILE.png writes the screen)\n");
   return 0;
 }

@@ -2,13 +2,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace host::sdl {
 
@@ -22,13 +27,17 @@ IOErrorHandler s_previous_io_error = nullptr;
 bool s_installed = false;
 SdlXErrors s_mode = SdlXErrors::Report;
 volatile bool s_terminating = false;
+unsigned long s_window = 0;  // XScreenSaver's window, whose going ends us
 
 int sdl_on_x_error(Display* display, XErrorEvent* error) {
   if (s_mode == SdlXErrors::EndQuietly) {
     // The daemon destroys its window right after our SIGTERM, so drawing may race
     // it; other errors (BadAccess for input it has already selected) are harmless.
-    bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-    if (s_terminating || window_gone) _exit(0);
+    // Only an error about that window itself says so: SDL's own look at other
+    // windows (the root's parents during a screen change) may fail harmlessly.
+    bool window_gone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                       (s_window == 0 || error->resourceid == s_window);
+    if (s_terminating || window_gone) sdl_fatal_exit(0);
     return 0;
   }
   char text[160] = "";
@@ -40,14 +49,16 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
 
 int sdl_on_x_io_error(Display*) {
   // The connection is gone: nothing can be drawn or shown any more.
-  if (s_mode == SdlXErrors::EndQuietly) _exit(0);
+  if (s_mode == SdlXErrors::EndQuietly) sdl_fatal_exit(0);
   static const char message[] = "morvelant: the connection to the display was lost.\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
-  _exit(1);
+  sdl_fatal_exit(1);
 }
 
 }  // namespace
+
+void sdl_fatal_exit(int status) { _exit(status); }
 
 bool sdl_x11_root_window(const char* display_name, unsigned long& window) {
   Display* display = XOpenDisplay(display_name);
@@ -79,17 +90,41 @@ void* sdl_x11_display(void* sdl_window) {
   return info.info.x11.display;
 }
 
-bool sdl_x11_wait(void* opaque, uint64_t timeout_ns) {
+bool sdl_x11_wait(void* opaque, uint64_t timeout_ns, const sigset_t* mask) {
   Display* display = static_cast<Display*>(opaque);
   if (XQLength(display) > 0) return true;
   // No XFlush: SDL sends its requests itself, and a flush reads the connection too.
   pollfd fd = {ConnectionNumber(display), POLLIN, 0};
   timespec timeout = {time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
-  return ppoll(&fd, 1, &timeout, nullptr) != 0;  // ready, or interrupted by a signal
+  return ppoll(&fd, 1, &timeout, mask) != 0;  // ready, or interrupted by a signal
 }
 
-void sdl_x11_install_error_handlers(SdlXErrors mode) {
+unsigned long sdl_x11_default_root(void* display) { return DefaultRootWindow(static_cast<Display*>(display)); }
+
+bool sdl_x11_watch_size(void* opaque, unsigned long window, int& width, int& height) {
+  Display* display = static_cast<Display*>(opaque);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return false;
+  XSelectInput(display, Window(window), attributes.your_event_mask | StructureNotifyMask);
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = msg->msg.x11.event;
+  if (event.type != ConfigureNotify) return false;
+  window = event.xconfigure.window;
+  width = event.xconfigure.width;
+  height = event.xconfigure.height;
+  return true;
+}
+
+void sdl_x11_install_error_handlers(SdlXErrors mode, unsigned long window) {
   s_mode = mode;
+  s_window = window;
   s_terminating = false;
   ErrorHandler previous_error = XSetErrorHandler(sdl_on_x_error);
   IOErrorHandler previous_io_error = XSetIOErrorHandler(sdl_on_x_io_error);
@@ -108,5 +143,118 @@ void sdl_x11_restore_error_handlers() {
 }
 
 void sdl_x11_note_terminating() { s_terminating = true; }
+
+struct SdlShmImage {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  XShmSegmentInfo info = {};
+  XImage* image = nullptr;
+};
+
+namespace {
+
+bool s_attach_failed = false;
+int sdl_on_attach_error(Display*, XErrorEvent*) {
+  s_attach_failed = true;
+  return 0;
+}
+
+void sdl_free_shm(SdlShmImage* shm) {
+  if (shm->image != nullptr) {
+    shm->image->data = nullptr;  // the shared segment is not Xlib's to free
+    XDestroyImage(shm->image);
+  }
+  if (shm->info.shmaddr != nullptr && shm->info.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm->info.shmaddr);
+  delete shm;
+}
+
+}  // namespace
+
+SdlShmImage* sdl_x11_shm_create(void* opaque, unsigned long window, int width, int height) {
+  Display* display = static_cast<Display*>(opaque);
+  if (display == nullptr || window == 0 || width <= 0 || height <= 0 || !XShmQueryExtension(display)) return nullptr;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return nullptr;
+  Visual* visual = attributes.visual;
+  if (attributes.depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF) {
+    return nullptr;
+  }
+  auto* shm = new SdlShmImage;
+  shm->display = display;
+  shm->window = Window(window);
+  shm->info.shmid = -1;
+  shm->image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &shm->info, unsigned(width), unsigned(height));
+  if (shm->image == nullptr || shm->image->bits_per_pixel != 32 || shm->image->bytes_per_line % 4 != 0) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  size_t bytes = size_t(shm->image->bytes_per_line) * size_t(height);
+  shm->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shm->info.shmid < 0) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  shm->info.shmaddr = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
+  if (shm->info.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(shm->info.shmid, IPC_RMID, nullptr);
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  shm->image->data = shm->info.shmaddr;
+  shm->info.readOnly = True;
+  // A server on another machine refuses the segment: learn it now, not at the first put.
+  XSync(display, False);
+  s_attach_failed = false;
+  ErrorHandler ours = XSetErrorHandler(sdl_on_attach_error);
+  bool attached = XShmAttach(display, &shm->info) != 0;
+  XSync(display, False);
+  XSetErrorHandler(ours);
+  // Marked for removal at once: it goes when the last of us and the server lets go.
+  shmctl(shm->info.shmid, IPC_RMID, nullptr);
+  if (!attached || s_attach_failed) {
+    sdl_free_shm(shm);
+    return nullptr;
+  }
+  std::memset(shm->info.shmaddr, 0, bytes);
+  shm->gc = XCreateGC(display, Window(window), 0, nullptr);
+  XSetGraphicsExposures(display, shm->gc, False);
+  return shm;
+}
+
+uint32_t* sdl_x11_shm_pixels(SdlShmImage* shm, int& width, int& height, int& stride) {
+  width = shm->image->width;
+  height = shm->image->height;
+  stride = shm->image->bytes_per_line / 4;
+  return reinterpret_cast<uint32_t*>(shm->info.shmaddr);
+}
+
+void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int* r = rects + 4 * i;
+    XShmPutImage(shm->display, shm->window, shm->gc, shm->image, r[0], r[1], r[0], r[1], unsigned(r[2]),
+                 unsigned(r[3]), False);
+  }
+  XFlush(shm->display);
+}
+
+void sdl_x11_shm_destroy(SdlShmImage* shm, bool window_gone) {
+  if (shm == nullptr) return;
+  // The server may still be reading the segment: let it finish before it goes.
+  if (!window_gone) {
+    XShmDetach(shm->display, &shm->info);
+    XFreeGC(shm->display, shm->gc);
+    XSync(shm->display, False);
+  }
+  sdl_free_shm(shm);
+}
+
+unsigned long sdl_x11_window_id(void* sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdl_window), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
 
 }  // namespace host::sdl

@@ -2,6 +2,8 @@
 // errors from ending or hanging the saver.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,9 +18,40 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 // The X connection under an SDL window, or null when SDL is not on X11.
 void* sdl_x11_display(void* sdl_window);
 // Waits until the X connection has something to read, `timeout_ns` pass or a signal
-// comes; returns at once when Xlib already holds events.
-// False when the time ran out with nothing to do.
-bool sdl_x11_wait(void* display, uint64_t timeout_ns);
+// comes; returns at once when Xlib already holds events. `mask` is the signal mask
+// to sleep under (the host's signals let through), so one that came just before
+// the sleep ends it at once. False when the time ran out with nothing to do.
+bool sdl_x11_wait(void* display, uint64_t timeout_ns, const sigset_t* mask);
+
+// The root window of the connection's default screen.
+unsigned long sdl_x11_default_root(void* display);
+// Adds StructureNotify to what the connection hears from `window`, keeping the rest,
+// so its size changes come as ConfigureNotify; false if the window is not there.
+// Another client's exclusive selections (a daemon's buttons) are not touched.
+bool sdl_x11_watch_size(void* display, unsigned long window, int& width, int& height);
+// For an SDL_SysWMmsg: true when it is a ConfigureNotify, with its window and size.
+bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height);
+
+// A window's pixels in X shared memory, put to the window without waiting for the
+// server: SDL's own framebuffer waits for the server (XSync) after every update,
+// which costs a drawing step about a third of a millisecond at 1920 x 1080. Not
+// waiting is safe for the picture: pixels written while the server still reads an
+// earlier put reach the screen a little early, and their own put follows.
+struct SdlShmImage;
+// Null when the display has no MIT-SHM, is remote, or the window's visual is not
+// 24-bit XRGB: the caller keeps SDL's framebuffer then.
+SdlShmImage* sdl_x11_shm_create(void* display, unsigned long window, int width, int height);
+uint32_t* sdl_x11_shm_pixels(SdlShmImage* image, int& width, int& height, int& stride);
+// `rects` holds x, y, w, h four by four.
+void sdl_x11_shm_put(SdlShmImage* image, const int* rects, int count);
+// `window_gone`: the window may not be there any more; nothing is waited for.
+void sdl_x11_shm_destroy(SdlShmImage* image, bool window_gone);
+// The X window under an SDL window, 0 when SDL is not on X11.
+unsigned long sdl_x11_window_id(void* sdl_window);
+
+// Every way the host ends the process from an X error goes through here: the
+// place to add what must happen on the way out. Async-signal-safe.
+[[noreturn]] void sdl_fatal_exit(int status);
 
 enum class SdlXErrors {
   Report,        // our own windows: print one line, carry on
@@ -26,7 +59,8 @@ enum class SdlXErrors {
 };
 // Replaces the X error handlers of every connection in the process (Xlib keeps one
 // for all). Call it after SDL has started, which puts in handlers of its own.
-void sdl_x11_install_error_handlers(SdlXErrors mode);
+// `window`: under EndQuietly, the window whose going ends us (0: any).
+void sdl_x11_install_error_handlers(SdlXErrors mode, unsigned long window = 0);
 void sdl_x11_restore_error_handlers();
 // After the hack has been told to end, every X error means its window has gone.
 void sdl_x11_note_terminating();

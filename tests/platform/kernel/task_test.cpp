@@ -139,11 +139,13 @@ TEST_F(TaskStart, StartUpProgram) {
     const char* err;
   };
   const Row rows[] = {
-      {{"/c"}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/c]\n", 2, "no display"},
-      {{}, false, nullptr, "instance=1 prev=0 show=1 cmd=[]\n", 0, "no display"},
-      {{"/s", "two  blanks", " "}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/s two  blanks  ]\n", 16,
-       "no display"},
-      {{"/c"}, true, nullptr, "instance=1 prev=1 show=1 cmd=[/c]\n", 2, "no display"},
+      {{"--headless", "/c"}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/c]\n", 2, "no display"},
+      {{"--headless"}, false, nullptr, "instance=1 prev=0 show=1 cmd=[]\n", 0, "no display"},
+      {{"/s", "--headless", "two  blanks", " "}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/s two  blanks  ]\n",
+       16, "no display"},
+      {{"--headless", "/c"}, true, nullptr, "instance=1 prev=1 show=1 cmd=[/c]\n", 2, "no display"},
+      // No display and no --headless: one sentence that names the recorder, no WinMain.
+      {{"/c"}, false, nullptr, "", 1, "morvelant-record"},
       // A host that cannot start: no WinMain, status 1, the host's own sentence.
       {{"/c"}, false, ":4242", "", 1, "4242"},
   };

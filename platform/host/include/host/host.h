@@ -66,6 +66,8 @@ enum class EventType {
   FocusGained,
   CloseRequested,  // the window manager's close button
   Terminate,       // SIGTERM and friends, or the end of a headless script
+  Text,            // characters the keyboard layout or input method made: `text`
+  ScreenChanged,   // the screen (a hack's window) changed size: this run ends, the next takes the new size
 };
 
 enum class MouseButton { Left, Right, Middle };
@@ -79,6 +81,7 @@ struct Event {
   int x = 0;                // pointer position, screen coordinates
   int y = 0;
   MouseButton button = MouseButton::Left;
+  char text[32] = {};       // Text: UTF-8, zero-terminated
 };
 
 struct LocalTime {
@@ -119,6 +122,18 @@ class Host {
   virtual bool poll_event(Event& event) = 0;
   // Waits until an event is there or `timeout_ms` has passed.
   virtual void wait(uint32_t timeout_ms) = 0;
+
+  // Whether Text events bring the characters typed; then the platform makes none
+  // itself from printable keys.
+  virtual bool sends_text() const { return false; }
+  // After WinMain has returned: whether a ScreenChanged ended the run, so the
+  // start-up runs it again.
+  virtual bool screen_changed() const { return false; }
+  // Takes the new screen for the next run, every window of the last one gone.
+  // False, with a sentence on stderr, when the host cannot go on.
+  virtual bool reopen() { return true; }
+  // A failure that ended the run (said on stderr when it happened), or null.
+  virtual const char* failure() const { return nullptr; }
 };
 
 // The host of this process. The start-up (or a test) installs one before any
@@ -132,6 +147,7 @@ std::unique_ptr<Host> uninstall();
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]
   bool force_headless = false;
+  bool show_fps = false;    // steps per second in a corner, over the picture
 };
 
 }  // namespace host

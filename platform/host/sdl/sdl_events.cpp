@@ -1,0 +1,106 @@
+#include "sdl_events.h"
+
+#include <cstring>
+
+#include "sdl_keys.h"
+
+namespace host::sdl {
+
+namespace {
+
+bool ours(const SdlTranslateContext& context, uint32_t sdl_window_id, SdlWindowView& view) {
+  return context.find != nullptr && context.find(context.self, sdl_window_id, view);
+}
+
+SdlTranslation deliver(const Event& event) { return {SdlReaction::Deliver, event}; }
+
+}  // namespace
+
+SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateContext& context) {
+  Event event;
+  SdlWindowView view;
+  switch (sdl_event.type) {
+    case SDL_QUIT:
+      event.type = EventType::Terminate;
+      return {SdlReaction::Terminate, event};
+    case SDL_SYSWMEVENT:
+      return {SdlReaction::SystemEvent, event};
+    case SDL_WINDOWEVENT: {
+      if (!ours(context, sdl_event.window.windowID, view)) return {};
+      event.window = view.id;
+      switch (sdl_event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return {SdlReaction::SurfaceChanged, event};
+        case SDL_WINDOWEVENT_EXPOSED:
+          return {SdlReaction::Exposed, event};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Under XScreenSaver only the daemon decides when the saver ends.
+          if (context.hack) return {};
+          event.type = EventType::FocusLost;
+          return deliver(event);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          if (context.hack) return {};
+          event.type = EventType::FocusGained;
+          return deliver(event);
+        case SDL_WINDOWEVENT_CLOSE:
+          if (view.foreign) return {};
+          event.type = EventType::CloseRequested;
+          return deliver(event);
+        default:
+          return {};
+      }
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (context.hack || !ours(context, sdl_event.key.windowID, view)) return {};
+      event.type = sdl_event.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+      event.window = view.id;
+      event.vk = sdl_virtual_key(sdl_event.key.keysym.sym, sdl_event.key.keysym.scancode);
+      event.scancode = sdl_pc_scancode(sdl_event.key.keysym.scancode);
+      event.repeat = sdl_event.key.repeat != 0;
+      int x = 0, y = 0;
+      if (context.pointer != nullptr) context.pointer(x, y);
+      event.x = x - context.desktop_x;
+      event.y = y - context.desktop_y;
+      return deliver(event);
+    }
+    case SDL_TEXTINPUT: {
+      // What the keyboard layout and the input method made of the keys: the characters.
+      if (context.hack || !ours(context, sdl_event.text.windowID, view)) return {};
+      event.type = EventType::Text;
+      event.window = view.id;
+      static_assert(sizeof event.text >= sizeof sdl_event.text.text);
+      std::memcpy(event.text, sdl_event.text.text, sizeof sdl_event.text.text);
+      event.text[sizeof event.text - 1] = '\0';
+      if (event.text[0] == '\0') return {};
+      return deliver(event);
+    }
+    case SDL_MOUSEMOTION: {
+      if (context.hack || !ours(context, sdl_event.motion.windowID, view)) return {};
+      event.type = EventType::MouseMove;
+      event.window = view.id;
+      event.x = view.origin_x + sdl_event.motion.x;
+      event.y = view.origin_y + sdl_event.motion.y;
+      return deliver(event);
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (context.hack || !ours(context, sdl_event.button.windowID, view)) return {};
+      switch (sdl_event.button.button) {
+        case SDL_BUTTON_LEFT: event.button = MouseButton::Left; break;
+        case SDL_BUTTON_RIGHT: event.button = MouseButton::Right; break;
+        case SDL_BUTTON_MIDDLE: event.button = MouseButton::Middle; break;
+        default: return {};
+      }
+      event.type = sdl_event.type == SDL_MOUSEBUTTONDOWN ? EventType::ButtonDown : EventType::ButtonUp;
+      event.window = view.id;
+      event.x = view.origin_x + sdl_event.button.x;
+      event.y = view.origin_y + sdl_event.button.y;
+      return deliver(event);
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace host::sdl

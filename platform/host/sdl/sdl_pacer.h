@@ -1,0 +1,77 @@
+// When the SDL host pumps SDL's events and how long it sleeps: one state machine
+// over one clock (nanoseconds since the host started), kept apart from SDL so a
+// test can drive it on a clock of its own.
+//
+// Why it is needed: a full SDL pump reads the X connection several times over, and
+// an idle run loop asks for events twice a millisecond; and a thousand wake-ups a
+// second cost about 2 % of a core, which an idle saver must not.
+//
+//   Quiet ──poll, nothing readable, last pump < kPumpEveryMs ago──► Quiet (no pump)
+//   Quiet ──poll, SDL holds events or last pump ≥ kPumpEveryMs ago──► pump
+//   Readable ──poll──► pump, then Quiet           (a sleep saw the connection readable)
+//
+//   A wait (begin_wait, then step() until Done):
+//     Done     a signal came, SDL holds events, the connection was readable, or the
+//              end has come. The end is the first tick boundary `timeout_ms` ticks
+//              on: a wait of 1 lasts to the next millisecond, so a run loop that
+//              yields a millisecond between steps loses no more than the clock can
+//              tell. After kQuietAfterMs with no present and no input, a wait
+//              shorter than kQuietWaitMs lasts kQuietWaitMs: input still ends it at
+//              once; only an idle step can start late, never early.
+//     Pump     kPumpEveryMs have passed since the last pump: SDL hands on some X
+//              events (focus changes) only from a later pump, however quiet the
+//              connection.
+//     Sleep    until the connection is readable, a signal comes or `sleep_ns` pass;
+//              never longer than kSignalPollMs, so a signal is seen within it even
+//              where the sleep cannot be woken by one.
+#pragma once
+
+#include <cstdint>
+
+namespace host::sdl {
+
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint64_t kPumpEveryMs = 50;
+constexpr uint64_t kQuietAfterMs = 30;
+constexpr uint32_t kQuietWaitMs = 15;
+constexpr uint32_t kSignalPollMs = 20;
+constexpr uint32_t kPacerForever = 0xFFFFFFFFu;
+
+class SdlPacer {
+ public:
+  // `direct` is true when the host sleeps on the X connection itself, false when it
+  // sleeps in SDL (which pumps whenever it looks): then every poll pumps.
+  explicit SdlPacer(bool direct = true) : direct_(direct) {}
+  void set_direct(bool direct) { direct_ = direct; }
+
+  // A present, or an input event handed on: the run is not quiet.
+  void activity(uint64_t now_ns) { last_activity_ns_ = now_ns; }
+
+  // Whether poll_event pumps SDL now; `queued` is SDL already holding events.
+  // A true answer counts as the pump.
+  bool poll(uint64_t now_ns, bool queued);
+
+  enum class Action { Done, Pump, Sleep };
+  struct Step {
+    Action action = Action::Done;
+    uint64_t sleep_ns = 0;  // for Sleep
+  };
+  void begin_wait(uint64_t now_ns, uint32_t timeout_ms);
+  Step step(uint64_t now_ns, bool signalled, bool queued);
+  // After a Sleep: whether it ended because the connection (or SDL) had something.
+  void woke(bool readable) { readable_ = readable_ || readable; }
+
+  // For tests and for the host's own checks.
+  uint64_t wait_end_ns() const { return end_ns_; }
+  bool readable() const { return readable_; }
+
+ private:
+  bool direct_;
+  bool readable_ = false;  // a sleep saw input coming; the next poll pumps
+  uint64_t last_pump_ns_ = 0;
+  uint64_t last_activity_ns_ = 0;
+  uint64_t end_ns_ = 0;
+  bool forever_ = false;
+};
+
+}  // namespace host::sdl

@@ -1,0 +1,24 @@
+#include "restart.h"
+
+#include "host/host.h"
+#include "user/counts.h"
+
+namespace startup {
+
+int run_following_screen(const std::string& command_line, kernel::TaskEntry entry) {
+  host::Host& h = host::current();
+  for (;;) {
+    int status = kernel::run_task(command_line, entry);
+    if (h.failure() != nullptr) {
+      user::reset_for_tests();
+      return 1;
+    }
+    if (!h.screen_changed()) return status;
+    // The USER state as at the start of the program: windows, classes, timers,
+    // queue, focus, input and the cursor count, so the next run registers its class anew.
+    user::reset_for_tests();
+    if (!h.reopen()) return 1;
+  }
+}
+
+}  // namespace startup

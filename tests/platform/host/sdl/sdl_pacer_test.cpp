@@ -1,0 +1,144 @@
+// The SDL host's pump and wait state machine on a clock of the test's own, and the
+// -fps overlay's restoring of what lies under it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sdl_overlay.h"
+#include "sdl_pacer.h"
+
+namespace host::sdl {
+namespace {
+
+constexpr uint64_t ms(double m) { return uint64_t(m * double(kNsPerMs)); }
+
+// Runs one wait to its end on a simulated connection that never becomes readable;
+// returns when it ended and counts the pumps and the longest sleep.
+struct WaitRun {
+  uint64_t end = 0;
+  int pumps = 0;
+  uint64_t longest_sleep = 0;
+};
+WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t signal_at = ~uint64_t(0)) {
+  WaitRun run;
+  pacer.begin_wait(now, timeout_ms);
+  for (int guard = 0; guard < 100000; ++guard) {
+    SdlPacer::Step step = pacer.step(now, now >= signal_at, false);
+    if (step.action == SdlPacer::Action::Done) break;
+    if (step.action == SdlPacer::Action::Pump) {
+      ++run.pumps;
+      continue;
+    }
+    run.longest_sleep = std::max(run.longest_sleep, step.sleep_ns);
+    uint64_t wake = now + step.sleep_ns;
+    // A signal ends a sleep at once (ppoll under the wait mask).
+    if (signal_at > now && signal_at < wake) wake = signal_at;
+    now = wake;
+    pacer.woke(false);
+  }
+  run.end = now;
+  return run;
+}
+
+TEST(SdlPacer, PollsPumpOnlyWhenSomethingCanHaveCome) {
+  SdlPacer pacer;
+  EXPECT_TRUE(pacer.poll(ms(50), false));    // the first look pumps: nothing pumped before
+  EXPECT_FALSE(pacer.poll(ms(51), false));   // a quiet connection, pumped a moment ago
+  EXPECT_TRUE(pacer.poll(ms(52), true));     // SDL already holds events
+  EXPECT_FALSE(pacer.poll(ms(101.9), false));
+  EXPECT_TRUE(pacer.poll(ms(102), false));   // kPumpEveryMs after the last pump
+  pacer.woke(true);                          // a sleep saw the connection readable
+  EXPECT_TRUE(pacer.poll(ms(103), false));
+  EXPECT_FALSE(pacer.poll(ms(104), false));  // and that is used up by the pump
+  SdlPacer in_sdl(false);                    // SDL sleeps itself: every poll pumps
+  EXPECT_TRUE(in_sdl.poll(ms(1), false));
+  EXPECT_TRUE(in_sdl.poll(ms(1.1), false));
+}
+
+TEST(SdlPacer, WaitsEndOnTheTickBoundaryAndLengthenOnlyWhenQuiet) {
+  struct Row {
+    double activity_ms, start_ms;
+    uint32_t timeout;
+    double end_ms;
+  };
+  const Row rows[] = {
+      {1000, 1000.3, 1, 1001},   // busy: a wait of 1 lasts to the next millisecond
+      {1000, 1000.0, 1, 1001},
+      {1000, 1000.9, 3, 1003},
+      {1000, 1029.5, 1, 1030},   // just under kQuietAfterMs since the last activity
+      {1000, 1030.2, 1, 1045},   // quiet: kQuietWaitMs
+      {1000, 1030.2, 25, 1055},  // a long wait stays as asked
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start_ms);
+    SdlPacer pacer;
+    pacer.activity(ms(row.activity_ms));
+    pacer.poll(ms(row.start_ms), false);
+    WaitRun run = run_wait(pacer, ms(row.start_ms), row.timeout);
+    EXPECT_EQ(run.end, ms(row.end_ms));
+  }
+}
+
+TEST(SdlPacer, LongWaitsPumpAndSleepInSlicesAndASignalEndsThem) {
+  SdlPacer pacer;
+  pacer.poll(0, false);
+  WaitRun run = run_wait(pacer, 0, 500);
+  EXPECT_EQ(run.end, ms(500));
+  EXPECT_EQ(run.pumps, 9);  // at 50, 100, ... 450 ms
+  EXPECT_LE(run.longest_sleep, ms(kSignalPollMs));
+  // A signal 3.3 ms into a wait for ever ends it then, not at the end of a slice.
+  SdlPacer second;
+  second.poll(ms(1000), false);
+  WaitRun ended = run_wait(second, ms(1000), kPacerForever, ms(1003.3));
+  EXPECT_EQ(ended.end, ms(1003.3));
+  // SDL holding events ends a wait before it sleeps.
+  SdlPacer third;
+  third.begin_wait(ms(5), 1000);
+  EXPECT_EQ(third.step(ms(5), false, true).action, SdlPacer::Action::Done);
+}
+
+TEST(SdlFpsOverlay, TheAreaUnderTheTextComesBack) {
+  char text[16];
+  SdlFpsOverlay::format(987.64, text, sizeof text);
+  EXPECT_STREQ(text, "987.6 fps");
+
+  const int w = 320, h = 120;
+  std::vector<uint32_t> pixels(size_t(w * h), 0x123456);
+  Surface surface{pixels.data(), w, h, w, 0, 0};
+  SdlFpsOverlay overlay;
+  overlay.count(0);
+  for (int i = 1; i <= 900; ++i) overlay.count(uint64_t(i) * 1000000000ull / 900);
+  ASSERT_STREQ(overlay.text(), "900.0 fps");
+  Rect box = overlay.box(surface);
+  ASSERT_FALSE(box.empty());
+  overlay.draw(surface);
+  auto count = [&](uint32_t colour) {
+    size_t n = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+      for (int x = box.x; x < box.x + box.w; ++x) n += pixels[size_t(y * w + x)] == colour;
+    return n;
+  };
+  EXPECT_GT(count(0xFFFFFF), 50u);
+  // The platform paints a new picture over the lower half of the box...
+  Rect painted = {0, box.y + box.h / 2, w, h - (box.y + box.h / 2)};
+  for (int y = painted.y; y < painted.y + painted.h; ++y)
+    for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = 0x00AA00;
+  overlay.absorb(surface, painted);
+  // ... and the text changes to one with fewer glyphs: nothing of the old text stays.
+  for (int i = 1; i <= 5; ++i) overlay.count(1000000000ull + uint64_t(i) * 1000000000ull / 5);
+  ASSERT_STREQ(overlay.text(), "5.0 fps");
+  overlay.draw(surface);
+  size_t white = count(0xFFFFFF), black = count(0x000000);
+  size_t under = count(0x123456) + count(0x00AA00);
+  EXPECT_EQ(white + black + under, size_t(box.w * box.h));
+  EXPECT_GT(count(0x00AA00), 0u);
+  EXPECT_GT(count(0x123456), 0u);
+  // Where the old text's last glyphs stood, the picture is back.
+  int last = box.x + box.w - 6;
+  EXPECT_EQ(pixels[size_t((box.y + 3) * w + last)], 0x123456u);
+  EXPECT_EQ(pixels[size_t((box.y + box.h - 3) * w + last)], 0x00AA00u);
+}
+
+}  // namespace
+}  // namespace host::sdl
