@@ -5,7 +5,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test-deps configure build asan run test test-fast test-x11 bench clean
+.PHONY: all deps test-deps configure build asan run test test-fast test-x11 bench bench-compare clean
 
 all: build
 
@@ -44,6 +44,11 @@ test-x11: test-deps build
 
 bench: build
 	@$(BUILD)/bench/morvelant-bench
+
+# Our drawing beside its floors, cairo and pixman; writes docs/performance.dat and .png.
+bench-compare: build
+	@$(BUILD)/bench/compare/morvelant-bench-compare --data docs/performance.dat $(COMPARE_ARGS)
+	@gnuplot -e "data='docs/performance.dat'; out='docs/performance.png'" bench/compare/plot.gp
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

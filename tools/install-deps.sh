@@ -7,6 +7,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libcairo2-dev gnuplot-nox  # the side-by-side benchmark and its plot only
 )
 # Only the end-to-end tests in a real X server need these.
 test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux)

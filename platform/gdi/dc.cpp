@@ -28,6 +28,37 @@ void default_state(DCState& state) {
   state.font = static_cast<HFONT>(t.stock[SYSTEM_FONT]);
 }
 
+// DCs come and go several times a drawing step: a freed one is kept, its
+// storage with it, and handed out again as new.
+std::vector<std::unique_ptr<DC>>& spare_dcs() {
+  static std::vector<std::unique_ptr<DC>> spare;
+  return spare;
+}
+constexpr size_t kSpareDCs = 16;
+
+std::unique_ptr<DC> new_dc() {
+  auto& spare = spare_dcs();
+  if (spare.empty()) return std::make_unique<DC>();
+  std::unique_ptr<DC> dc = std::move(spare.back());
+  spare.pop_back();
+  return dc;
+}
+
+// Back to what a new DC is, keeping the vectors' storage.
+void recycle_dc(std::unique_ptr<DC> dc) {
+  auto& spare = spare_dcs();
+  if (spare.size() >= kSpareDCs) return;
+  std::vector<Box> boxes = std::move(dc->clip_boxes);
+  std::vector<DCState> saved = std::move(dc->saved);
+  boxes.clear();
+  saved.clear();
+  *dc = DC{};
+  dc->clip_boxes = std::move(boxes);
+  dc->saved = std::move(saved);
+  if (spare.capacity() < kSpareDCs) spare.reserve(kSpareDCs);
+  spare.push_back(std::move(dc));
+}
+
 HDC add_dc(std::unique_ptr<DC> dc, const char* caller) {
   DC* raw = dc.get();
   HDC hdc = make_handle<HDC>(tables().dcs.add(std::move(dc)));
@@ -45,6 +76,7 @@ void destroy_dc(HDC hdc) {
   std::unique_ptr<DC> dc = tables().dcs.remove(handle_value(hdc));
   release_state(*dc);
   for (const DCState& s : dc->saved) release_state(s);
+  recycle_dc(std::move(dc));
 }
 
 }  // namespace
@@ -63,7 +95,7 @@ void update_clip(DC& dc) {
     app.offset(dc.origin_x, dc.origin_y);
     dc.clip.intersect(app);
   }
-  dc.clip_boxes = dc.clip.boxes();
+  dc.clip.boxes(dc.clip_boxes);
   dc.clip_bounds = dc.clip.bounds();
 }
 
@@ -80,7 +112,7 @@ void retarget(DC& dc) {
 }
 
 HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& clip) {
-  auto dc = std::make_unique<DC>();
+  auto dc = new_dc();
   dc->kind = DCKind::Surface;
   default_state(*dc);
   if (surface.pixels && surface.width > 0 && surface.height > 0 && surface.stride >= surface.width) {
@@ -121,7 +153,7 @@ using kernel::make_handle;
 // ---- CreateCompatibleDC (GDI.52) ------------------------------------------------------
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc && !dc_from_handle(hdc, "CreateCompatibleDC")) return nullptr;
-  auto dc = std::make_unique<DC>();
+  auto dc = gdi::new_dc();
   dc->kind = DCKind::Memory;
   default_state(*dc);
   dc->bitmap = tables().stock_bitmap;

@@ -14,29 +14,24 @@ namespace {
 
 using kernel::handle_value;
 
-// Writes the spans it receives, clipped to the DC, in one colour.
-class FillSink final : public scan::SpanSink {
- public:
-  FillSink(const DC& dc, uint32_t color) : dc_(dc), target_(dc.target()), color_(color) {}
-  void span(int64_t y, int64_t x0, int64_t x1) override {
-    clip_span(dc_, y, x0, x1, [&](int a, int b) { raster::fill_span(target_, static_cast<int>(y), a, b, color_); });
+// Writes the spans it receives (target pixels), clipped to the DC, in one colour.
+// A DC clipped to one rectangle, the usual case, takes the short way.
+struct SpanWriter {
+  const DC& dc;
+  raster::Target target;
+  uint32_t color;
+
+  SpanWriter(const DC& d, uint32_t c) : dc(d), target(d.target()), color(c) {}
+  void operator()(int64_t y, int64_t x0, int64_t x1) const {
+    if (dc.clip_boxes.size() == 1) {
+      const Box& b = dc.clip_bounds;
+      if (y < b.top || y >= b.bottom) return;
+      const int64_t a = std::max<int64_t>(x0, b.left), e = std::min<int64_t>(x1, b.right);
+      if (a < e) raster::fill_span(target, static_cast<int>(y), static_cast<int>(a), static_cast<int>(e), color);
+      return;
+    }
+    clip_span(dc, y, x0, x1, [&](int a, int e) { raster::fill_span(target, static_cast<int>(y), a, e, color); });
   }
-
- private:
-  const DC& dc_;
-  raster::Target target_;
-  uint32_t color_;
-};
-
-// Shifts device coordinates to target pixels before passing them on.
-class OffsetSink final : public scan::SpanSink {
- public:
-  OffsetSink(scan::SpanSink& next, int64_t dx, int64_t dy) : next_(next), dx_(dx), dy_(dy) {}
-  void span(int64_t y, int64_t x0, int64_t x1) override { next_.span(y + dy_, x0 + dx_, x1 + dx_); }
-
- private:
-  scan::SpanSink& next_;
-  int64_t dx_, dy_;
 };
 
 // The colour the DC's pen draws in, or false for the null pen.
@@ -85,8 +80,8 @@ void xor_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bot
 
 // One segment by the line rule, in device coordinates.
 void draw_line(const DC& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color) {
-  FillSink fill(dc, color);
-  scan::line_spans({x0 + dc.origin_x, y0 + dc.origin_y}, {x1 + dc.origin_x, y1 + dc.origin_y}, dc.clip_bounds, fill);
+  scan::line_runs({x0 + dc.origin_x, y0 + dc.origin_y}, {x1 + dc.origin_x, y1 + dc.origin_y}, dc.clip_bounds,
+                  SpanWriter(dc, color));
 }
 
 // A one-pixel frame just inside [left, right) x [top, bottom), each pixel once.
@@ -145,21 +140,19 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
   DC* dc = dc_from_handle(hdc, "Polygon");
   if (!dc) return FALSE;
   if (count < 2 || !points) return FALSE;
-  std::vector<scan::Point> p(static_cast<size_t>(count));
-  for (int16_t i = 0; i < count; ++i) p[static_cast<size_t>(i)] = {points[i].x, points[i].y};
+  if (dc->clip.empty()) return TRUE;
+  // The vertices in target pixels, in storage kept from call to call.
+  std::vector<scan::Point>& p = scan::detail::scratch().points;
+  p.resize(static_cast<size_t>(count));
+  for (int16_t i = 0; i < count; ++i)
+    p[static_cast<size_t>(i)] = {int64_t{points[i].x} + dc->origin_x, int64_t{points[i].y} + dc->origin_y};
   uint32_t color;
-  if (brush_color(*dc, color) && !dc->clip.empty()) {
-    FillSink fill(*dc, color);
-    OffsetSink shifted(fill, dc->origin_x, dc->origin_y);
-    scan::polygon_spans(p.data(), p.size(), dc->fill_mode, int64_t{dc->clip_bounds.top} - dc->origin_y,
-                        int64_t{dc->clip_bounds.bottom} - dc->origin_y, shifted);
-  }
-  if (pen_color(*dc, color) && !dc->clip.empty()) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const scan::Point& a = p[i];
-      const scan::Point& b = p[(i + 1) % p.size()];
-      draw_line(*dc, a.x, a.y, b.x, b.y, color);
-    }
+  if (brush_color(*dc, color))
+    scan::polygon_rows(p.data(), p.size(), dc->fill_mode, dc->clip_bounds.top, dc->clip_bounds.bottom,
+                       SpanWriter(*dc, color));
+  if (pen_color(*dc, color)) {
+    const SpanWriter pen(*dc, color);
+    for (size_t i = 0; i < p.size(); ++i) scan::line_runs(p[i], p[i + 1 == p.size() ? 0 : i + 1], dc->clip_bounds, pen);
   }
   return TRUE;
 }
@@ -309,7 +302,8 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
   const raster::Target to = dst->target();
   raster::Target from = src->target();
   std::vector<uint32_t> copy;
-  const std::vector<Box> boxes = area.boxes();
+  static std::vector<Box> boxes;  // kept from call to call
+  area.boxes(boxes);
   int64_t from_dx = shift_x, from_dy = shift_y;
   if (boxes.size() > 1 && to.pixels == from.pixels) {
     // Several pieces within one target: each piece must read the source as it

@@ -103,6 +103,33 @@ bool may_delete(const T& object, const char* what, uint32_t value) {
   return true;
 }
 
+// Pens and brushes are made and deleted on every drawing call: deleted ones are
+// kept and reused, so making one allocates nothing.
+template <class T>
+std::vector<std::unique_ptr<T>>& spares() {
+  static std::vector<std::unique_ptr<T>> spare;
+  return spare;
+}
+constexpr size_t kSpareObjects = 16;
+
+template <class T>
+std::unique_ptr<T> new_object() {
+  auto& spare = spares<T>();
+  if (spare.empty()) return std::make_unique<T>();
+  std::unique_ptr<T> object = std::move(spare.back());
+  spare.pop_back();
+  *object = T{};
+  return object;
+}
+
+template <class T>
+void recycle(std::unique_ptr<T> object) {
+  auto& spare = spares<T>();
+  if (!object || spare.size() >= kSpareObjects) return;
+  if (spare.capacity() < kSpareObjects) spare.reserve(kSpareObjects);
+  spare.push_back(std::move(object));
+}
+
 template <class H, class T>
 H add_object(kernel::HandleTable<T>& table, std::unique_ptr<T> object, const char* caller) {
   uint32_t value = table.add(std::move(object));
@@ -215,7 +242,7 @@ HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
     kernel::warn("gdi", "CreatePen: unknown style %d", style);
     return nullptr;
   }
-  auto p = std::make_unique<Pen>();
+  auto p = new_object<Pen>();
   p->style = style == PS_NULL ? PenStyle::Null : PenStyle::Solid;
   p->width = width < 1 ? int16_t{1} : width;
   p->color = color;
@@ -234,7 +261,7 @@ HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
 
 // ---- CreateSolidBrush (GDI.66) -----------------------------------------------------------
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto b = std::make_unique<Brush>();
+  auto b = new_object<Brush>();
   b->color = color;
   return add_object<HBRUSH>(tables().brushes, std::move(b), "CreateSolidBrush");
 }
@@ -316,10 +343,18 @@ BOOL DeleteObject(HGDIOBJ object) {
       if (t.bitmaps.get(value)) return remove(t.bitmaps, "bitmap");
       break;
     case HandleKind::Pen:
-      if (t.pens.get(value)) return remove(t.pens, "pen");
+      if (Pen* p = t.pens.get(value)) {
+        if (!may_delete(*p, "pen", value)) return FALSE;
+        recycle(t.pens.remove(value));
+        return TRUE;
+      }
       break;
     case HandleKind::Brush:
-      if (t.brushes.get(value)) return remove(t.brushes, "brush");
+      if (Brush* b = t.brushes.get(value)) {
+        if (!may_delete(*b, "brush", value)) return FALSE;
+        recycle(t.brushes.remove(value));
+        return TRUE;
+      }
       break;
     case HandleKind::Font:
       if (t.fonts.get(value)) return remove(t.fonts, "font");

@@ -1,10 +1,16 @@
 // Which pixels: the interior of a polygon as spans, and the pixels of a line,
 // both on the unbounded integer plane in 64-bit arithmetic (nothing wraps).
 // Callers clip what comes out; clipping never moves a pixel.
+//
+// The walkers are templates over the receiver of the spans, so a drawing call
+// writes each span without a call through a pointer; the SpanSink forms below
+// wrap them for callers that want an interface.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gdi/gdi_private.h"
 
@@ -35,5 +41,203 @@ void polygon_spans(const Point* points, size_t count, FillMode mode, int64_t row
 // pixels whose major coordinate lies inside `bounds` are reported (the rest
 // would be clipped anyway); where they are is decided on the unbounded plane.
 void line_spans(Point from, Point to, const Box& bounds, SpanSink& sink);
+
+// ---- The walkers themselves -----------------------------------------------------------
+
+namespace detail {
+
+// Floor and ceiling of a / b for b > 0.
+inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+struct Edge {
+  int64_t top_x, top_y, bottom_y;  // oriented downward: top_y < bottom_y
+  int64_t dx, dy;                  // bottom minus top, dy > 0
+  int winding;                     // +1 when the polygon runs down this edge, -1 up
+  // Stepping state: crossing = top_x + ceil(dx * t / dy) for t = y - top_y,
+  // kept as x with dx * t = (x - top_x) * dy - err, 0 <= err < dy. Integers only:
+  // a row costs an add, a subtract and a compare per edge.
+  int64_t x, err, step, step_rem;
+
+  void start(int64_t y) {
+    int64_t n = dx * (y - top_y);
+    x = top_x + ceil_div(n, dy);
+    err = (x - top_x) * dy - n;
+    step = floor_div(dx, dy);
+    step_rem = dx - step * dy;
+  }
+  void advance() {
+    x += step;
+    err -= step_rem;
+    if (err < 0) {
+      x += 1;
+      err += dy;
+    }
+  }
+};
+
+// Working storage kept from call to call, so a polygon allocates nothing once
+// the largest one seen so far fits, and nothing at all up to 64 vertices (one
+// thread draws; the walk never nests). `points` is the caller's, for its vertices.
+struct Scratch {
+  std::vector<Edge> edges;
+  std::vector<Edge*> active;
+  std::vector<Point> points;
+  Scratch() {
+    edges.reserve(64);
+    active.reserve(64);
+    points.reserve(64);
+  }
+};
+Scratch& scratch();
+
+}  // namespace detail
+
+// span(y, x0, x1) for each run of the interior, rows in order, runs left to right.
+template <class F>
+void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_begin, int64_t row_end, F&& span) {
+  using detail::Edge;
+  if (count < 2) return;
+  detail::Scratch& s = detail::scratch();
+  std::vector<Edge>& edges = s.edges;
+  std::vector<Edge*>& active = s.active;
+  edges.clear();
+  active.clear();
+  int64_t first = INT64_MAX, last = INT64_MIN;
+  for (size_t i = 0; i < count; ++i) {
+    Point a = points[i], b = points[i + 1 == count ? 0 : i + 1];
+    if (a.y == b.y) continue;  // horizontal edges cross no row
+    int winding = 1;
+    if (a.y > b.y) {
+      std::swap(a, b);
+      winding = -1;
+    }
+    Edge e{};
+    e.top_x = a.x;
+    e.top_y = a.y;
+    e.bottom_y = b.y;
+    e.dx = b.x - a.x;
+    e.dy = b.y - a.y;
+    e.winding = winding;
+    edges.push_back(e);
+    first = std::min(first, a.y);
+    last = std::max(last, b.y);
+  }
+  const int64_t y_begin = std::max(first, row_begin);
+  const int64_t y_end = std::min(last, row_end);
+  if (y_begin >= y_end) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top_y < b.top_y; });
+
+  // The active edges stay sorted by their crossing: from one row to the next the
+  // order changes only where edges cross, so an insertion sort is nearly free.
+  size_t next = 0;
+  for (int64_t y = y_begin; y < y_end; ++y) {
+    std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
+    // The top end of an edge counts, the bottom end does not.
+    for (; next < edges.size() && edges[next].top_y <= y; ++next) {
+      if (edges[next].bottom_y <= y) continue;
+      edges[next].start(y);
+      active.push_back(&edges[next]);
+    }
+    const size_t n = active.size();
+    Edge** a = active.data();
+    for (size_t i = 1; i < n; ++i) {
+      Edge* e = a[i];
+      size_t j = i;
+      for (; j > 0 && a[j - 1]->x > e->x; --j) a[j] = a[j - 1];
+      a[j] = e;
+    }
+    if (mode == FillMode::Alternate) {
+      for (size_t i = 0; i + 1 < n; i += 2)
+        if (a[i]->x < a[i + 1]->x) span(y, a[i]->x, a[i + 1]->x);
+    } else {
+      int winding = 0;
+      for (size_t i = 0; i + 1 < n; ++i) {
+        winding += a[i]->winding;
+        if (winding != 0 && a[i]->x < a[i + 1]->x) {
+          // Merge with the following intervals while the winding stays nonzero.
+          int64_t start = a[i]->x;
+          size_t j = i + 1;
+          while (j + 1 < n && winding + a[j]->winding != 0) winding += a[j++]->winding;
+          span(y, start, a[j]->x);
+          i = j - 1;
+        }
+      }
+    }
+    for (size_t i = 0; i < n; ++i) a[i]->advance();
+  }
+}
+
+// span(y, x0, x1) for each run of the line's pixels.
+template <class F>
+void line_runs(Point from, Point to, const Box& bounds, F&& span) {
+  const int64_t dx = to.x - from.x, dy = to.y - from.y;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool x_major = adx >= ady;  // a 45-degree line is x-major
+  const int64_t length = x_major ? adx : ady;
+  if (length == 0) return;
+  const int64_t u0 = x_major ? from.x : from.y;  // major axis
+  const int64_t v0 = x_major ? from.y : from.x;  // minor axis
+  const int64_t su = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const int64_t dv = x_major ? dy : dx;
+  const int64_t lo = x_major ? bounds.left : bounds.top;
+  const int64_t hi = x_major ? bounds.right : bounds.bottom;
+
+  // Pixel k (0 <= k < length) sits at u = u0 + k*su; keep those with lo <= u < hi.
+  int64_t k_begin = 0, k_end = length;
+  if (su > 0) {
+    k_begin = std::max(k_begin, lo - u0);
+    k_end = std::min(k_end, hi - u0);
+  } else {
+    k_begin = std::max(k_begin, u0 - hi + 1);
+    k_end = std::min(k_end, u0 - lo + 1);
+  }
+  if (k_begin >= k_end) return;
+
+  // Minor offset q(k) = r(k*dv / length), r(t) = ceil(t - 1/2): an exact half goes
+  // to the smaller integer whichever way the line runs. With N = 2k*dv - length
+  // and D2 = 2*length, q = ceil(N / D2), kept as N = q*D2 - rem, 0 <= rem < D2.
+  const int64_t d2 = 2 * length;
+  const int64_t n0 = 2 * k_begin * dv - length;
+  int64_t q = detail::ceil_div(n0, d2);
+  int64_t rem = q * d2 - n0;
+
+  if (!x_major) {
+    // One pixel a row; q moves by at most one a step (|dv| <= length).
+    const int64_t step = 2 * dv;
+    for (int64_t k = k_begin; k < k_end; ++k) {
+      span(u0 + k * su, v0 + q, v0 + q + 1);
+      rem -= step;
+      if (rem < 0) {
+        ++q;
+        rem += d2;
+      } else if (rem >= d2) {
+        --q;
+        rem -= d2;
+      }
+    }
+    return;
+  }
+  // x-major: a whole run of a row at a time. The run at offset q ends before the
+  // first k where ceil((2k*dv - length) / d2) moves off q, found by one division.
+  int64_t k = k_begin;
+  while (k < k_end) {
+    int64_t k_next;  // first k past this run
+    if (dv > 0) {
+      // q grows: next k with 2k*dv - length > q*d2, i.e. k > (q*d2 + length) / (2*dv).
+      k_next = detail::floor_div(q * d2 + length, 2 * dv) + 1;
+    } else if (dv < 0) {
+      // q shrinks: next k with 2k*dv - length <= (q-1)*d2, i.e. k >= ((q-1)*d2 + length) / (2*dv).
+      k_next = detail::ceil_div(-((q - 1) * d2 + length), -2 * dv);
+    } else {
+      k_next = k_end;
+    }
+    k_next = std::min(std::max(k_next, k + 1), k_end);
+    const int64_t ua = u0 + k * su, ub = u0 + (k_next - 1) * su;
+    span(v0 + q, std::min(ua, ub), std::max(ua, ub) + 1);
+    k = k_next;
+    q += dv > 0 ? 1 : -1;
+  }
+}
 
 }  // namespace gdi::scan

@@ -18,13 +18,10 @@ uint32_t blend_channel(uint32_t dst, uint32_t src, uint32_t a) {
 
 }  // namespace
 
-void fill_span(const Target& target, int y, int x0, int x1, uint32_t color) {
-  if (x0 < x1) std::fill(row(target, y) + x0, row(target, y) + x1, color);
-}
-
 void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color) {
   if (x0 >= x1) return;
-  for (int y = y0; y < y1; ++y) std::fill(row(target, y) + x0, row(target, y) + x1, color);
+  const size_t n = static_cast<size_t>(x1 - x0);
+  for (int y = y0; y < y1; ++y) store_run(row(target, y) + x0, n, color);
 }
 
 void xor_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t mask) {

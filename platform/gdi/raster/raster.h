@@ -3,7 +3,11 @@
 // spans and rectangles already clipped to the target, and it writes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace raster {
 
@@ -14,8 +18,28 @@ struct Target {
   int height = 0;
 };
 
+// n pixels of one colour from p on, 16 bytes a store where it can: a span of a
+// figure is short, so this is inline in every writer rather than a call.
+inline void store_run(uint32_t* p, size_t n, uint32_t color) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(color));
+  for (; n >= 8; n -= 8, p += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), v);
+  }
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    n -= 4;
+    p += 4;
+  }
+#endif
+  for (; n > 0; --n) *p++ = color;
+}
+
 // All coordinates are pixels of the target and must lie inside it; x1 and y1 are excluded.
-void fill_span(const Target& target, int y, int x0, int x1, uint32_t color);
+inline void fill_span(const Target& target, int y, int x0, int x1, uint32_t color) {
+  if (x0 < x1) store_run(target.pixels + static_cast<ptrdiff_t>(y) * target.stride + x0, static_cast<size_t>(x1 - x0), color);
+}
 void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color);
 // dst ^= mask on every pixel (DSTINVERT with 0x00FFFFFF, PATINVERT with the brush colour).
 void xor_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t mask);
