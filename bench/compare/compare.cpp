@@ -213,7 +213,7 @@ void close_saver() {
 struct Case {
   const char* name;
   std::function<void()> setup;  // before each timed pass, untimed
-  std::function<void()> run;    // the timed pass over the whole sequence
+  std::function<double()> run;  // the pass over the whole sequence; returns the ns it timed, or 0 to be timed whole
   std::vector<double> samples;
 };
 
@@ -244,9 +244,8 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   for (const Step& s : seq) traps.push_back(trapezoids(s));
 
   // Plain buffers of the screen's size for the anchors.
-  std::vector<uint32_t> a(pixels, 0), b(pixels, 0);
-  host::HeadlessHost* host = open_saver(size);
-  uint32_t* screen = const_cast<uint32_t*>(host->pixels());
+  std::vector<uint32_t> a(pixels, 0), b(pixels, 0), screen(pixels, 0);
+  open_saver(size);
 
   cairo_surface_t* cs = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(a.data()),
                                                             CAIRO_FORMAT_RGB24, size.w, size.h, size.w * 4);
@@ -275,6 +274,7 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   for (int r = 0; r < kRows; ++r) cases[r].name = kNames[r];
   cases[kFillFigure].run = [&] {
     for (const Step& s : seq) FillFigure(s.v, s.count, s.red, s.green, s.blue);
+    return 0.0;
   };
   cases[kPolygon].setup = [&] {
     old_bitmap = SelectObject(prepared, g_canvasBitmap);
@@ -286,6 +286,7 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
     SelectObject(prepared, old_pen);
     SelectObject(prepared, old_brush);
     SelectObject(prepared, old_bitmap);
+    return 0.0;
   };
   cases[kCairo].run = [&] {
     for (const Step& s : seq) {
@@ -300,6 +301,7 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
       cairo_stroke(cr);
     }
     cairo_surface_flush(cs);
+    return 0.0;
   };
   cases[kPixman].run = [&] {
     for (size_t i = 0; i < seq.size(); ++i) {
@@ -312,29 +314,57 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
                                   traps[i].data());
       pixman_image_unref(src);
     }
+    return 0.0;
   };
   cases[kFloor].run = [&] {
     uint32_t* p = b.data();
     const size_t w = static_cast<size_t>(size.w);
     for (const Span& sp : spans) store(p + static_cast<size_t>(sp.y) * w + sp.x0, sp.x1 - sp.x0, sp.color);
+    return 0.0;
   };
+  // The present and its floor each follow the step's drawing, untimed, so the
+  // canvas holds what it holds in the saver when the repaint comes.
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   cases[kPresent].run = [&] {
+    double ns = 0;
     for (const Step& s : seq) {
+      if (s.clear) {
+        HDC dc = CreateCompatibleDC(NULL);
+        HGDIOBJ old = SelectObject(dc, g_canvasBitmap);
+        FillRect(dc, &g_screenRect, black);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+      }
+      FillFigure(s.v, s.count, s.red, s.green, s.blue);
+      const double t0 = now_ns();
       if (s.clear) InvalidateRect(g_hwndSaver, &g_screenRect, FALSE);
       InvalidateRect(g_hwndSaver, &s.bounds, FALSE);
       UpdateWindow(g_hwndSaver);
+      ns += now_ns() - t0;
     }
+    return ns;
   };
+  size_t first = 0;
   cases[kMemcpy].run = [&] {
-    for (const Step& s : seq) {
+    double ns = 0;
+    first = 0;
+    for (size_t i = 0; i < seq.size(); ++i) {
+      const Step& s = seq[i];
+      if (s.clear) std::fill(a.begin(), a.end(), 0u);
+      for (; first < ends[i]; ++first) {
+        const Span& sp = spans[first];
+        store(a.data() + static_cast<size_t>(sp.y) * size.w + sp.x0, sp.x1 - sp.x0, sp.color);
+      }
+      const double t0 = now_ns();
       const RECT r = clip(s.clear ? whole : s.bounds);
       const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
-      if (!bytes) continue;
-      for (int y = r.top; y < r.bottom; ++y) {
+      for (int y = r.top; bytes && y < r.bottom; ++y) {
         const size_t at = static_cast<size_t>(y) * size.w + r.left;
-        std::memcpy(screen + at, a.data() + at, bytes);
+        std::memcpy(screen.data() + at, a.data() + at, bytes);
       }
+      ns += now_ns() - t0;
     }
+    return ns;
   };
   cases[kWhole].setup = [&] {
     g_randomState = seed;
@@ -344,15 +374,16 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   };
   cases[kWhole].run = [&] {
     for (int i = 0; i < steps; ++i) CNEWTON();
+    return 0.0;
   };
 
   for (int rep = 0; rep < repeat + 1; ++rep) {  // the first pass warms caches and pools, untimed
     for (Case& c : cases) {
       if (c.setup) c.setup();
       const double t0 = now_ns();
-      c.run();
+      const double timed = c.run();
       const double t1 = now_ns();
-      if (rep > 0) c.samples.push_back((t1 - t0) / n);
+      if (rep > 0) c.samples.push_back((timed > 0 ? timed : t1 - t0) / n);
     }
   }
 

@@ -81,6 +81,11 @@ void destroy_dc(HDC hdc) {
 
 }  // namespace
 
+raster::Damage& surface_damage() {
+  static raster::Damage d;
+  return d;
+}
+
 DC* dc_from_handle(HDC hdc, const char* caller) {
   DC* dc = tables().dcs.get(handle_value(hdc));
   if (!dc) kernel::warn("gdi", "%s: dead or wrong-kind HDC %#x", caller, handle_value(hdc));
@@ -104,6 +109,7 @@ void retarget(DC& dc) {
     Bitmap* b = tables().bitmaps.get(handle_value(dc.bitmap));
     if (!b) kernel::fatal("gdi", "memory DC %#x holds no live bitmap", handle_value(dc.self));
     dc.pixels = b->pixels.get();
+    dc.damage = &b->damage;
     dc.stride = b->width;
     dc.width = b->width;
     dc.height = b->height;
@@ -117,6 +123,8 @@ HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& 
   default_state(*dc);
   if (surface.pixels && surface.width > 0 && surface.height > 0 && surface.stride >= surface.width) {
     dc->pixels = surface.pixels;
+    dc->damage = &surface_damage();
+    dc->host_generation = surface.generation;
     dc->stride = surface.stride;
     dc->width = surface.width;
     dc->height = surface.height;

@@ -78,6 +78,84 @@ void xor_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bot
                        [&](int l, int t, int r, int b) { raster::xor_rect(target, l, t, r, b, mask); });
 }
 
+// BitBlt's SRCCOPY from a bitmap to a surface whose host counts its own writes.
+// While nothing but this bitmap's copies has touched the surface since a block
+// of the bitmap was copied there whole, that block of the surface holds every
+// bitmap pixel not written since, so there only the written columns of each row
+// move: the same pixels as a full copy, for less memory traffic. Outside the
+// block, and whenever anything else has written the surface, all is copied.
+void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, const raster::Target& from,
+                     int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes) {
+  SurfaceCopy& c = bitmap.copy;
+  raster::Damage& d = bitmap.damage;
+  const bool known = c.valid && c.pixels == to.pixels && c.stride == to.stride && c.width == to.width &&
+                     c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
+                     c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
+  auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
+    if (x0 < x1)
+      raster::copy_rect(to, x0, y, from, static_cast<int>(x0 + shift_x), static_cast<int>(y + shift_y), x1 - x0, 1);
+  };
+  if (known) {
+    for (const Box& b : boxes) {
+      const Box in{std::max(b.left, c.area.left), std::max(b.top, c.area.top), std::min(b.right, c.area.right),
+                   std::min(b.bottom, c.area.bottom)};
+      const int64_t left = in.left + shift_x, right = in.right + shift_x;  // the known columns, in the bitmap
+      for (int32_t y = b.top; y < b.bottom; ++y) {
+        if (in.empty() || y < in.top || y >= in.bottom) {
+          copy_row(y, b.left, b.right);
+          continue;
+        }
+        copy_row(y, b.left, in.left);
+        copy_row(y, in.right, b.right);
+        const auto sy = static_cast<size_t>(y + shift_y);
+        int32_t& lo = d.lo[sy];
+        int32_t& hi = d.hi[sy];
+        if (lo >= hi) continue;
+        const int64_t a = std::max<int64_t>(lo, left), e = std::min<int64_t>(hi, right);
+        if (a < e)
+          raster::copy_rect(to, static_cast<int>(a - shift_x), y, from, static_cast<int>(a), static_cast<int>(sy),
+                            static_cast<int>(e - a), 1);
+        // The box's columns of the row match now; the rest stays marked, as one hull.
+        if (left <= lo && right >= hi) {
+          lo = INT32_MAX;
+          hi = INT32_MIN;
+        } else if (left <= lo) {
+          lo = static_cast<int32_t>(std::max<int64_t>(lo, right));
+        } else if (right >= hi) {
+          hi = static_cast<int32_t>(std::min<int64_t>(hi, left));
+        }
+      }
+    }
+  } else {
+    for (const Box& b : boxes)
+      raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + shift_x), static_cast<int>(b.top + shift_y),
+                        b.right - b.left, b.bottom - b.top);
+    // One block copied whole says what that block of the surface holds from now on.
+    c = SurfaceCopy{};
+    if (boxes.size() == 1) {
+      c.valid = true;
+      c.area = boxes[0];
+      c.pixels = to.pixels;
+      c.stride = to.stride;
+      c.width = to.width;
+      c.height = to.height;
+      c.shift_x = shift_x;
+      c.shift_y = shift_y;
+      reset_damage(bitmap);
+    }
+  }
+  // A block that took in the whole known block is known whole from now on.
+  if (known && boxes.size() == 1) {
+    const Box& b = boxes[0];
+    if (b.left <= c.area.left && b.top <= c.area.top && b.right >= c.area.right && b.bottom >= c.area.bottom)
+      c.area = b;
+  }
+  if (c.valid) {
+    c.surface_writes = surface_damage().writes;
+    c.host_generation = *dst.host_generation;
+  }
+}
+
 // One segment by the line rule, in device coordinates.
 void draw_line(const DC& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color) {
   scan::line_runs({x0 + dc.origin_x, y0 + dc.origin_y}, {x1 + dc.origin_x, y1 + dc.origin_y}, dc.clip_bounds,
@@ -304,6 +382,13 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
   std::vector<uint32_t> copy;
   static std::vector<Box> boxes;  // kept from call to call
   area.boxes(boxes);
+  if (src->kind == DCKind::Memory && dst->kind == DCKind::Surface && dst->host_generation && to.pixels != from.pixels) {
+    Bitmap* bitmap = tables().bitmaps.get(handle_value(src->bitmap));
+    if (bitmap && bitmap->damage.lo) {
+      copy_to_surface(*dst, *bitmap, to, from, shift_x, shift_y, boxes);
+      return TRUE;
+    }
+  }
   int64_t from_dx = shift_x, from_dy = shift_y;
   if (boxes.size() > 1 && to.pixels == from.pixels) {
     // Several pieces within one target: each piece must read the source as it

@@ -1,5 +1,6 @@
 // GDI objects: the handle tables, stock objects, creation, selection, deletion.
 #include <cstring>
+#include <new>
 
 #include "gdi/counts.h"
 #include "gdi/objects.h"
@@ -192,6 +193,12 @@ void release_state(const DCState& state) {
   use(t.fonts, state.font, -1);
 }
 
+void reset_damage(Bitmap& bitmap) {
+  if (!bitmap.damage.lo) return;
+  std::fill_n(bitmap.damage.lo, bitmap.height, INT32_MAX);
+  std::fill_n(bitmap.damage.hi, bitmap.height, INT32_MIN);
+}
+
 int16_t region_type(const Region& region) {
   int n = 0;
   pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.raw()), &n);
@@ -228,10 +235,14 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
   b->height = height;
   // calloc: a new bitmap reads back all zero, and large ones get their pages lazily.
   b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t))));
-  if (!b->pixels) {
+  b->damage_rows.reset(new (std::nothrow) int32_t[2 * static_cast<size_t>(height)]);
+  if (!b->pixels || !b->damage_rows) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;
   }
+  b->damage.lo = b->damage_rows.get();
+  b->damage.hi = b->damage_rows.get() + height;
+  reset_damage(*b);
   return add_object<HBITMAP>(tables().bitmaps, std::move(b), "CreateCompatibleBitmap");
 }
 

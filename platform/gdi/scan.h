@@ -218,25 +218,35 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
     }
     return;
   }
-  // x-major: a whole run of a row at a time. The run at offset q ends before the
-  // first k where ceil((2k*dv - length) / d2) moves off q, found by one division.
-  int64_t k = k_begin;
-  while (k < k_end) {
-    int64_t k_next;  // first k past this run
-    if (dv > 0) {
-      // q grows: next k with 2k*dv - length > q*d2, i.e. k > (q*d2 + length) / (2*dv).
-      k_next = detail::floor_div(q * d2 + length, 2 * dv) + 1;
-    } else if (dv < 0) {
-      // q shrinks: next k with 2k*dv - length <= (q-1)*d2, i.e. k >= ((q-1)*d2 + length) / (2*dv).
-      k_next = detail::ceil_div(-((q - 1) * d2 + length), -2 * dv);
-    } else {
-      k_next = k_end;
-    }
-    k_next = std::min(std::max(k_next, k + 1), k_end);
+  // x-major: a whole run of a row at a time, by run slices. Each k moves rem by
+  // D = 2|dv| (down when q grows, up when it shrinks), and q moves on when rem
+  // leaves [0, d2). With r the distance rem has left to go (rem itself, or
+  // d2 - 1 - rem), the run from here is r / D + 1 long; after it r comes back as
+  // (base - 1) * D + (r % D + extra) with d2 = base * D + extra, so every later
+  // run is base or base + 1 long, told apart without dividing again.
+  if (dv == 0) {
+    const int64_t ua = u0 + k_begin * su, ub = u0 + (k_end - 1) * su;
+    span(v0 + q, std::min(ua, ub), std::max(ua, ub) + 1);
+    return;
+  }
+  const int64_t big_d = 2 * (dv < 0 ? -dv : dv);
+  const int64_t base = d2 / big_d, extra = d2 % big_d;
+  const int64_t r = dv > 0 ? rem : d2 - 1 - rem;
+  const int64_t q_step = dv > 0 ? 1 : -1;
+  int64_t run = r / big_d + 1;
+  int64_t t = r % big_d;
+  for (int64_t k = k_begin; k < k_end;) {
+    const int64_t k_next = std::min(k + run, k_end);
     const int64_t ua = u0 + k * su, ub = u0 + (k_next - 1) * su;
     span(v0 + q, std::min(ua, ub), std::max(ua, ub) + 1);
     k = k_next;
-    q += dv > 0 ? 1 : -1;
+    q += q_step;
+    t += extra;
+    run = base;
+    if (t >= big_d) {
+      t -= big_d;
+      ++run;
+    }
   }
 }
 

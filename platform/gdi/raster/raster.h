@@ -11,12 +11,33 @@
 
 namespace raster {
 
+// What was written to a target: every write below moves `writes`, and where the
+// target keeps rows (`lo`, `hi`, one entry a row) widens the row's written
+// columns [lo, hi) to cover it. Whoever reads the record resets it.
+struct Damage {
+  uint64_t writes = 0;
+  int32_t* lo = nullptr;
+  int32_t* hi = nullptr;
+};
+
 struct Target {
   uint32_t* pixels = nullptr;
   int stride = 0;
   int width = 0;
   int height = 0;
+  Damage* damage = nullptr;  // null: nobody is told
 };
+
+inline void note_write(const Target& target, int y0, int y1, int x0, int x1) {
+  Damage* d = target.damage;
+  if (!d) return;
+  ++d->writes;
+  if (!d->lo) return;
+  for (int y = y0; y < y1; ++y) {
+    if (x0 < d->lo[y]) d->lo[y] = x0;
+    if (x1 > d->hi[y]) d->hi[y] = x1;
+  }
+}
 
 // n pixels of one colour from p on, 16 bytes a store where it can: a span of a
 // figure is short, so this is inline in every writer rather than a call.
@@ -38,7 +59,9 @@ inline void store_run(uint32_t* p, size_t n, uint32_t color) {
 
 // All coordinates are pixels of the target and must lie inside it; x1 and y1 are excluded.
 inline void fill_span(const Target& target, int y, int x0, int x1, uint32_t color) {
-  if (x0 < x1) store_run(target.pixels + static_cast<ptrdiff_t>(y) * target.stride + x0, static_cast<size_t>(x1 - x0), color);
+  if (x0 >= x1) return;
+  note_write(target, y, y + 1, x0, x1);
+  store_run(target.pixels + static_cast<ptrdiff_t>(y) * target.stride + x0, static_cast<size_t>(x1 - x0), color);
 }
 void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color);
 // dst ^= mask on every pixel (DSTINVERT with 0x00FFFFFF, PATINVERT with the brush colour).
