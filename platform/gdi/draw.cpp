@@ -1,6 +1,7 @@
 // Drawing: Polygon, MoveTo/LineTo, Rectangle, FillRect and friends, PatBlt,
 // BitBlt, pixels, and the clipped writers of gdi_private.h. Here is decided
 // which pixels change (scan.cpp) and in what colour; raster/ writes them.
+#include <bit>
 #include <vector>
 
 #include "gdi/objects.h"
@@ -107,23 +108,24 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
         }
         copy_row(y, b.left, in.left);
         copy_row(y, in.right, b.right);
+        // The written tiles of the known columns, each run of them copied at once.
         const auto sy = static_cast<size_t>(y + shift_y);
-        int32_t& lo = d.lo[sy];
-        int32_t& hi = d.hi[sy];
-        if (lo >= hi) continue;
-        const int64_t a = std::max<int64_t>(lo, left), e = std::min<int64_t>(hi, right);
-        if (a < e)
-          raster::copy_rect(to, static_cast<int>(a - shift_x), y, from, static_cast<int>(a), static_cast<int>(sy),
-                            static_cast<int>(e - a), 1);
-        // The box's columns of the row match now; the rest stays marked, as one hull.
-        if (left <= lo && right >= hi) {
-          lo = INT32_MAX;
-          hi = INT32_MIN;
-        } else if (left <= lo) {
-          lo = static_cast<int32_t>(std::max<int64_t>(lo, right));
-        } else if (right >= hi) {
-          hi = static_cast<int32_t>(std::min<int64_t>(hi, left));
+        uint64_t& row = d.rows[sy];
+        const int shift = d.tile_shift;
+        const int tile_a = static_cast<int>(left >> shift), tile_b = static_cast<int>((right - 1) >> shift);
+        uint64_t bits = row & raster::tile_bits(tile_a, tile_b);
+        while (bits) {
+          const int first = std::countr_zero(bits);
+          const int end = first + std::countr_one(bits >> first);
+          const int64_t a = std::max<int64_t>(left, int64_t{first} << shift);
+          const int64_t e = std::min<int64_t>(right, int64_t{end} << shift);
+          copy_row(y, static_cast<int32_t>(a - shift_x), static_cast<int32_t>(e - shift_x));
+          bits &= end >= 64 ? 0 : ~uint64_t{0} << end;
         }
+        // Tiles wholly inside match now; the two at the edges may hold more and stay marked.
+        const int full_a = static_cast<int>((left + (int64_t{1} << shift) - 1) >> shift);
+        const int full_b = right >= bitmap.width ? (bitmap.width - 1) >> shift : static_cast<int>(right >> shift) - 1;
+        if (full_a <= full_b) row &= ~raster::tile_bits(full_a, full_b);
       }
     }
   } else {
@@ -384,7 +386,7 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
   area.boxes(boxes);
   if (src->kind == DCKind::Memory && dst->kind == DCKind::Surface && dst->host_generation && to.pixels != from.pixels) {
     Bitmap* bitmap = tables().bitmaps.get(handle_value(src->bitmap));
-    if (bitmap && bitmap->damage.lo) {
+    if (bitmap && bitmap->damage.rows) {
       copy_to_surface(*dst, *bitmap, to, from, shift_x, shift_y, boxes);
       return TRUE;
     }

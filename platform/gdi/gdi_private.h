@@ -34,7 +34,7 @@ struct FreeDeleter {
 // A rectangle of a bitmap copied whole to a surface, whose pixels have been
 // written since by nobody but copies from this bitmap: inside `area` the surface
 // then holds the bitmap's pixels except in the columns its rows have had written
-// since (`damage`), so a later copy to the same place need only move those.
+// since (`damage`, by tiles of a row), so a later copy need only move those.
 struct SurfaceCopy {
   bool valid = false;
   const uint32_t* pixels = nullptr;  // the surface
@@ -52,8 +52,8 @@ struct Bitmap {
   Stock stock = Stock::No;
   uint32_t uses = 0;    // DC states (current and saved) holding it
   HDC owner = nullptr;  // the one DC holding it while uses > 0 (stock bitmap: unused)
-  // Columns written per row since the last copy to `copy`'s surface (2 x height: lo, then hi).
-  std::unique_ptr<int32_t[]> damage_rows;
+  // Tiles written per row since the last copy to `copy`'s surface, one word a row.
+  std::unique_ptr<uint64_t[]> damage_rows;
   raster::Damage damage;
   SurfaceCopy copy;
 };

@@ -194,9 +194,7 @@ void release_state(const DCState& state) {
 }
 
 void reset_damage(Bitmap& bitmap) {
-  if (!bitmap.damage.lo) return;
-  std::fill_n(bitmap.damage.lo, bitmap.height, INT32_MAX);
-  std::fill_n(bitmap.damage.hi, bitmap.height, INT32_MIN);
+  if (bitmap.damage.rows) std::fill_n(bitmap.damage.rows, bitmap.height, uint64_t{0});
 }
 
 int16_t region_type(const Region& region) {
@@ -235,13 +233,13 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
   b->height = height;
   // calloc: a new bitmap reads back all zero, and large ones get their pages lazily.
   b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t))));
-  b->damage_rows.reset(new (std::nothrow) int32_t[2 * static_cast<size_t>(height)]);
+  b->damage_rows.reset(new (std::nothrow) uint64_t[static_cast<size_t>(height)]);
   if (!b->pixels || !b->damage_rows) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;
   }
-  b->damage.lo = b->damage_rows.get();
-  b->damage.hi = b->damage_rows.get() + height;
+  b->damage.rows = b->damage_rows.get();
+  while ((64 << b->damage.tile_shift) < width) ++b->damage.tile_shift;
   reset_damage(*b);
   return add_object<HBITMAP>(tables().bitmaps, std::move(b), "CreateCompatibleBitmap");
 }

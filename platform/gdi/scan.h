@@ -66,13 +66,13 @@ struct Edge {
     step = floor_div(dx, dy);
     step_rem = dx - step * dy;
   }
+  // Without a branch: whether err wraps is as good as random from row to row.
   void advance() {
     x += step;
     err -= step_rem;
-    if (err < 0) {
-      x += 1;
-      err += dy;
-    }
+    const int64_t wrap = err >> 63;  // -1 when err < 0, else 0
+    x -= wrap;
+    err += dy & wrap;
   }
 };
 
@@ -203,18 +203,18 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
   int64_t rem = q * d2 - n0;
 
   if (!x_major) {
-    // One pixel a row; q moves by at most one a step (|dv| <= length).
-    const int64_t step = 2 * dv;
+    // One pixel a row; q moves by at most one a step (|dv| <= length), one way
+    // only, decided without a branch. In terms of r (rem, or d2 - 1 - rem when
+    // q shrinks), each step takes D = 2|dv| off r and q moves when r goes below 0.
+    const int64_t big_d = 2 * (dv < 0 ? -dv : dv);
+    const int64_t q_step = dv < 0 ? -1 : 1;
+    int64_t r = dv < 0 ? d2 - 1 - rem : rem;
     for (int64_t k = k_begin; k < k_end; ++k) {
       span(u0 + k * su, v0 + q, v0 + q + 1);
-      rem -= step;
-      if (rem < 0) {
-        ++q;
-        rem += d2;
-      } else if (rem >= d2) {
-        --q;
-        rem -= d2;
-      }
+      r -= big_d;
+      const int64_t wrap = r >> 63;  // -1 when q moves
+      q += q_step & wrap;
+      r += d2 & wrap;
     }
     return;
   }
@@ -241,12 +241,10 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
     span(v0 + q, std::min(ua, ub), std::max(ua, ub) + 1);
     k = k_next;
     q += q_step;
-    t += extra;
-    run = base;
-    if (t >= big_d) {
-      t -= big_d;
-      ++run;
-    }
+    t += extra - big_d;
+    const int64_t longer = ~(t >> 63);  // -1 when t >= big_d: a run one longer
+    run = base - longer;
+    t += big_d & ~longer;
   }
 }
 

@@ -12,13 +12,17 @@
 namespace raster {
 
 // What was written to a target: every write below moves `writes`, and where the
-// target keeps rows (`lo`, `hi`, one entry a row) widens the row's written
-// columns [lo, hi) to cover it. Whoever reads the record resets it.
+// target keeps rows (`rows`, one word a row) sets the bits of the row's tiles it
+// touched, tile t being columns [t << tile_shift, (t + 1) << tile_shift), at
+// most 64 tiles a row. Whoever reads the record clears it.
 struct Damage {
   uint64_t writes = 0;
-  int32_t* lo = nullptr;
-  int32_t* hi = nullptr;
+  uint64_t* rows = nullptr;
+  int tile_shift = 0;
 };
+
+// Bits a..b of a word, 0 <= a <= b <= 63.
+inline uint64_t tile_bits(int a, int b) { return (~uint64_t{0} >> (63 - (b - a))) << a; }
 
 struct Target {
   uint32_t* pixels = nullptr;
@@ -28,15 +32,14 @@ struct Target {
   Damage* damage = nullptr;  // null: nobody is told
 };
 
+// For writers: rows y0..y1-1, columns x0..x1-1, x0 < x1.
 inline void note_write(const Target& target, int y0, int y1, int x0, int x1) {
   Damage* d = target.damage;
   if (!d) return;
   ++d->writes;
-  if (!d->lo) return;
-  for (int y = y0; y < y1; ++y) {
-    if (x0 < d->lo[y]) d->lo[y] = x0;
-    if (x1 > d->hi[y]) d->hi[y] = x1;
-  }
+  if (!d->rows) return;
+  const uint64_t bits = tile_bits(x0 >> d->tile_shift, (x1 - 1) >> d->tile_shift);
+  for (int y = y0; y < y1; ++y) d->rows[y] |= bits;
 }
 
 // n pixels of one colour from p on, 16 bytes a store where it can: a span of a
