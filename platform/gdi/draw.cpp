@@ -16,23 +16,67 @@ namespace {
 using kernel::handle_value;
 
 // Writes the spans it receives (target pixels), clipped to the DC, in one colour.
-// A DC clipped to one rectangle, the usual case, takes the short way.
-struct SpanWriter {
-  const DC& dc;
-  raster::Target target;
-  uint32_t color;
+// A DC clipped to one rectangle, the usual case, takes the short way. The
+// target's record of written tiles is kept here a row at a time (spans come row
+// by row) and handed over when the row changes and at the end.
+class SpanWriter {
+ public:
+  SpanWriter(const DC& d, uint32_t c)
+      : dc_(d),
+        target_(d.target()),
+        color_(c),
+        one_box_(d.clip_boxes.size() == 1),
+        left_(d.clip_bounds.left),
+        top_(d.clip_bounds.top),
+        right_(d.clip_bounds.right),
+        bottom_(d.clip_bounds.bottom) {
+    if (raster::Damage* damage = target_.damage) {
+      ++damage->writes;
+      rows_ = damage->rows;
+      shift_ = damage->tile_shift;
+    }
+  }
+  ~SpanWriter() { flush(); }
+  SpanWriter(const SpanWriter&) = delete;
+  SpanWriter& operator=(const SpanWriter&) = delete;
 
-  SpanWriter(const DC& d, uint32_t c) : dc(d), target(d.target()), color(c) {}
   void operator()(int64_t y, int64_t x0, int64_t x1) const {
-    if (dc.clip_boxes.size() == 1) {
-      const Box& b = dc.clip_bounds;
-      if (y < b.top || y >= b.bottom) return;
-      const int64_t a = std::max<int64_t>(x0, b.left), e = std::min<int64_t>(x1, b.right);
-      if (a < e) raster::fill_span(target, static_cast<int>(y), static_cast<int>(a), static_cast<int>(e), color);
+    if (one_box_) {
+      if (y < top_ || y >= bottom_) return;
+      const int64_t a = std::max(x0, left_), e = std::min(x1, right_);
+      if (a < e) write(static_cast<int>(y), static_cast<int>(a), static_cast<int>(e));
       return;
     }
-    clip_span(dc, y, x0, x1, [&](int a, int e) { raster::fill_span(target, static_cast<int>(y), a, e, color); });
+    clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
   }
+
+ private:
+  void write(int y, int x0, int x1) const {
+    raster::store_run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0),
+                      color_);
+    if (!rows_) return;
+    if (y != row_) {
+      flush();
+      row_ = y;
+    }
+    row_bits_ |= raster::tile_bits(x0 >> shift_, (x1 - 1) >> shift_);
+  }
+  void flush() const {
+    if (row_bits_) rows_[row_] |= row_bits_;
+    row_bits_ = 0;
+  }
+
+  const DC& dc_;
+  raster::Target target_;
+  uint32_t color_;
+  // The clip's bounds held here: the stores into the pixels could otherwise be
+  // taken to change the DC's fields, and they would be read again every span.
+  bool one_box_;
+  int64_t left_, top_, right_, bottom_;
+  uint64_t* rows_ = nullptr;
+  int shift_ = 0;
+  mutable int row_ = 0;
+  mutable uint64_t row_bits_ = 0;
 };
 
 // The colour the DC's pen draws in, or false for the null pen.

@@ -131,13 +131,19 @@ void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_
   // The active edges stay sorted by their crossing: from one row to the next the
   // order changes only where edges cross, so an insertion sort is nearly free.
   size_t next = 0;
+  int64_t first_end = INT64_MAX;  // the first row on which an active edge no longer counts
   for (int64_t y = y_begin; y < y_end; ++y) {
-    std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
+    if (y >= first_end) {
+      std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
+      first_end = INT64_MAX;
+      for (const Edge* e : active) first_end = std::min(first_end, e->bottom_y);
+    }
     // The top end of an edge counts, the bottom end does not.
     for (; next < edges.size() && edges[next].top_y <= y; ++next) {
       if (edges[next].bottom_y <= y) continue;
       edges[next].start(y);
       active.push_back(&edges[next]);
+      first_end = std::min(first_end, edges[next].bottom_y);
     }
     const size_t n = active.size();
     Edge** a = active.data();
@@ -148,8 +154,16 @@ void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_
       a[j] = e;
     }
     if (mode == FillMode::Alternate) {
-      for (size_t i = 0; i + 1 < n; i += 2)
-        if (a[i]->x < a[i + 1]->x) span(y, a[i]->x, a[i + 1]->x);
+      size_t i = 0;
+      for (; i + 1 < n; i += 2) {
+        Edge* l = a[i];
+        Edge* r = a[i + 1];
+        if (l->x < r->x) span(y, l->x, r->x);
+        l->advance();
+        r->advance();
+      }
+      if (i < n) a[i]->advance();
+      continue;
     } else {
       int winding = 0;
       for (size_t i = 0; i + 1 < n; ++i) {
