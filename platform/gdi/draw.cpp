@@ -141,23 +141,37 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
       raster::copy_rect(to, x0, y, from, static_cast<int>(x0 + shift_x), static_cast<int>(y + shift_y), x1 - x0, 1);
   };
   if (known) {
+    const int shift = d.tile_shift;
     for (const Box& b : boxes) {
       const Box in{std::max(b.left, c.area.left), std::max(b.top, c.area.top), std::min(b.right, c.area.right),
                    std::min(b.bottom, c.area.bottom)};
-      const int64_t left = in.left + shift_x, right = in.right + shift_x;  // the known columns, in the bitmap
+      if (in.empty()) {
+        for (int32_t y = b.top; y < b.bottom; ++y) copy_row(y, b.left, b.right);
+        continue;
+      }
+      // The known columns in the bitmap, the tiles they touch, and the tiles
+      // wholly inside them (those at the edges may hold more and stay marked).
+      const int64_t left = in.left + shift_x, right = in.right + shift_x;
+      const uint64_t touched = raster::tile_bits(static_cast<int>(left >> shift), static_cast<int>((right - 1) >> shift));
+      const int full_a = static_cast<int>((left + (int64_t{1} << shift) - 1) >> shift);
+      const int full_b = right >= bitmap.width ? (bitmap.width - 1) >> shift : static_cast<int>(right >> shift) - 1;
+      const uint64_t keep = full_a <= full_b ? ~raster::tile_bits(full_a, full_b) : ~uint64_t{0};
+      const bool outside = b.left < in.left || b.right > in.right;
       for (int32_t y = b.top; y < b.bottom; ++y) {
-        if (in.empty() || y < in.top || y >= in.bottom) {
+        if (y < in.top || y >= in.bottom) {
           copy_row(y, b.left, b.right);
           continue;
         }
-        copy_row(y, b.left, in.left);
-        copy_row(y, in.right, b.right);
-        // The written tiles of the known columns, each run of them copied at once.
-        const auto sy = static_cast<size_t>(y + shift_y);
-        uint64_t& row = d.rows[sy];
-        const int shift = d.tile_shift;
-        const int tile_a = static_cast<int>(left >> shift), tile_b = static_cast<int>((right - 1) >> shift);
-        uint64_t bits = row & raster::tile_bits(tile_a, tile_b);
+        if (outside) {
+          copy_row(y, b.left, in.left);
+          copy_row(y, in.right, b.right);
+        }
+        // The written tiles of the known columns, each run of them copied at once;
+        // a gap of one or two clean tiles is copied along (the same pixels again)
+        // rather than paid for with another call.
+        uint64_t& row = d.rows[static_cast<size_t>(y + shift_y)];
+        uint64_t bits = row & touched;
+        bits |= ((bits << 1) & (bits >> 1)) | ((bits << 1) & (bits >> 2)) | ((bits << 2) & (bits >> 1));
         while (bits) {
           const int first = std::countr_zero(bits);
           const int end = first + std::countr_one(bits >> first);
@@ -166,10 +180,7 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
           copy_row(y, static_cast<int32_t>(a - shift_x), static_cast<int32_t>(e - shift_x));
           bits &= end >= 64 ? 0 : ~uint64_t{0} << end;
         }
-        // Tiles wholly inside match now; the two at the edges may hold more and stay marked.
-        const int full_a = static_cast<int>((left + (int64_t{1} << shift) - 1) >> shift);
-        const int full_b = right >= bitmap.width ? (bitmap.width - 1) >> shift : static_cast<int>(right >> shift) - 1;
-        if (full_a <= full_b) row &= ~raster::tile_bits(full_a, full_b);
+        row &= keep;
       }
     }
   } else {
