@@ -262,8 +262,8 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
 
   // The canvas's rectangle of a step's repaint: the figure's bounds, the whole screen after a clear.
   auto clip = [&](RECT r) {
-    RECT c{std::max<int16_t>(r.left, 0), std::max<int16_t>(r.top, 0), std::min<int16_t>(r.right, size.w),
-           std::min<int16_t>(r.bottom, size.h)};
+    RECT c{std::max<int16_t>(r.left, 0), std::max<int16_t>(r.top, 0),
+           std::min<int16_t>(r.right, static_cast<int16_t>(size.w)), std::min<int16_t>(r.bottom, static_cast<int16_t>(size.h))};
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     return c;

@@ -47,8 +47,8 @@ TEST_P(NoAllocationPerStep, ThousandStepsAfterTheFirstAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NoAllocationPerStep, ::testing::Values(Case{640, 480}, Case{1920, 1080}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& test) {
+                           return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
                          });
 
 // The counter itself sees an allocation, so a zero above means something.
