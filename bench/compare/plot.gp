@@ -6,6 +6,7 @@ set title "Morvelant: ns per drawing step against screen size (seed 1, medians)"
 set xlabel "screen size (megapixels)"
 set ylabel "ns per step"
 set logscale xy
+set yrange [3000:*]
 set grid
 set key left top
 set xtics ("0.3 (640x480)" 0.3072, "0.9 (1280x720)" 0.9216, "2.1 (1920x1080)" 2.0736, "3.7 (2560x1440)" 3.6864, "8.3 (3840x2160)" 8.2944)
