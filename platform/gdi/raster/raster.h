@@ -45,6 +45,10 @@ inline void note_write(const Target& target, int y0, int y1, int x0, int x1) {
 // n pixels of one colour from p on, 16 bytes a store where it can: a span of a
 // figure is short, so this is inline in every writer rather than a call.
 inline void store_run(uint32_t* p, size_t n, uint32_t color) {
+  if (n == 1) {  // a steep outline writes one pixel a row
+    *p = color;
+    return;
+  }
 #if defined(__x86_64__)
   // Long runs (a clear's rows) go faster as one string store.
   if (n >= 1024) {
