@@ -83,17 +83,23 @@ TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
       });
       if (!clip.empty()) model_copy(model, canvas, r, clip);
     } else if (what < 92) {
-      // Someone else draws on the surface through GDI.
+      // Someone else draws on the surface through GDI, a rectangle or a figure;
+      // what that draws is not under test here, what the next copy makes of it is.
       const RECT r = rect();
       const COLORREF c = static_cast<COLORREF>(colour(rng));
+      POINT p[4];
+      for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
       screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
-        HBRUSH b = CreateSolidBrush(c);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
+        if (what < 88) {
+          HBRUSH b = CreateSolidBrush(c);
+          FillRect(dc, &r, b);
+          DeleteObject(b);
+        } else {
+          Tools tools(dc, c, c);
+          Polygon(dc, p, 4);
+        }
       });
-      for (int yy = std::max<int>(r.top, 0); yy < std::min<int>(r.bottom, kH); ++yy)
-        for (int xx = std::max<int>(r.left, 0); xx < std::min<int>(r.right, kW); ++xx)
-          model[static_cast<size_t>(yy) * kW + xx] = gdi::to_xrgb(c);
+      model = screen.pixels;
     } else {
       // The host changes its own pixels, and says so.
       const RECT r = rect();
