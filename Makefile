@@ -7,8 +7,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON (as CI runs it) makes every warning an error.
 WERROR     ?= OFF
 
-.PHONY: all deps run-deps test-deps package-deps build asan run test test-fast test-x11 bench clean \
-        package package-test
+.PHONY: all deps run-deps test-deps package-deps build asan run test test-fast test-x11 bench bench-compare \
+        clean package package-test
 
 all: build
 
@@ -80,6 +80,11 @@ test-x11: test-deps build
 
 bench: build
 	@$(BUILD)/bench/morvelant-bench
+
+# Our drawing beside its floors, cairo and pixman; writes docs/performance.dat and .png.
+bench-compare: build
+	@$(BUILD)/bench/compare/morvelant-bench-compare --data docs/performance.dat $(COMPARE_ARGS)
+	@gnuplot -e "data='docs/performance.dat'; out='docs/performance.png'" bench/compare/plot.gp
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

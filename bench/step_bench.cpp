@@ -22,8 +22,8 @@ namespace {
 
 void BM_DrawingStep1920x1080(benchmark::State& state) {
   constexpr int kSteps = 10000;
-  user::reset_for_tests();
   support::InstallSaverHost(1920, 1080, 12345);
+  user::reset_for_tests();
   g_mouseMoveCount = 0;
 
   WNDCLASS wc{};

@@ -12,7 +12,9 @@ run_packages=(
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev
 )
-build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
+# The side-by-side benchmark and its plot only.
+bench_packages=(libcairo2-dev gnuplot-nox)
+build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev "${bench_packages[@]}")
 # The end-to-end tests in a real X server, and the package test (lintian), need these.
 test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian
   x11-xserver-utils x11-xkb-utils)

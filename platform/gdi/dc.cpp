@@ -28,6 +28,37 @@ void default_state(DCState& state) {
   state.font = static_cast<HFONT>(t.stock[SYSTEM_FONT]);
 }
 
+// DCs come and go several times a drawing step: a freed one is kept, its
+// storage with it, and handed out again as new.
+std::vector<std::unique_ptr<DC>>& spare_dcs() {
+  static std::vector<std::unique_ptr<DC>> spare;
+  return spare;
+}
+constexpr size_t kSpareDCs = 16;
+
+std::unique_ptr<DC> new_dc() {
+  auto& spare = spare_dcs();
+  if (spare.empty()) return std::make_unique<DC>();
+  std::unique_ptr<DC> dc = std::move(spare.back());
+  spare.pop_back();
+  return dc;
+}
+
+// Back to what a new DC is, keeping the vectors' storage.
+void recycle_dc(std::unique_ptr<DC> dc) {
+  auto& spare = spare_dcs();
+  if (spare.size() >= kSpareDCs) return;
+  std::vector<Box> boxes = std::move(dc->clip_boxes);
+  std::vector<DCState> saved = std::move(dc->saved);
+  boxes.clear();
+  saved.clear();
+  *dc = DC{};
+  dc->clip_boxes = std::move(boxes);
+  dc->saved = std::move(saved);
+  if (spare.capacity() < kSpareDCs) spare.reserve(kSpareDCs);
+  spare.push_back(std::move(dc));
+}
+
 HDC add_dc(std::unique_ptr<DC> dc, const char* caller) {
   DC* raw = dc.get();
   HDC hdc = make_handle<HDC>(tables().dcs.add(std::move(dc)));
@@ -45,9 +76,15 @@ void destroy_dc(HDC hdc) {
   std::unique_ptr<DC> dc = tables().dcs.remove(handle_value(hdc));
   release_state(*dc);
   for (const DCState& s : dc->saved) release_state(s);
+  recycle_dc(std::move(dc));
 }
 
 }  // namespace
+
+raster::Damage& surface_damage() {
+  static raster::Damage d;
+  return d;
+}
 
 DC* dc_from_handle(HDC hdc, const char* caller) {
   DC* dc = tables().dcs.get(handle_value(hdc));
@@ -63,7 +100,7 @@ void update_clip(DC& dc) {
     app.offset(dc.origin_x, dc.origin_y);
     dc.clip.intersect(app);
   }
-  dc.clip_boxes = dc.clip.boxes();
+  dc.clip.boxes(dc.clip_boxes);
   dc.clip_bounds = dc.clip.bounds();
 }
 
@@ -72,6 +109,7 @@ void retarget(DC& dc) {
     Bitmap* b = tables().bitmaps.get(handle_value(dc.bitmap));
     if (!b) kernel::fatal("gdi", "memory DC %#x holds no live bitmap", handle_value(dc.self));
     dc.pixels = b->pixels.get();
+    dc.damage = &b->damage;
     dc.stride = b->width;
     dc.width = b->width;
     dc.height = b->height;
@@ -80,11 +118,13 @@ void retarget(DC& dc) {
 }
 
 HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& clip) {
-  auto dc = std::make_unique<DC>();
+  auto dc = new_dc();
   dc->kind = DCKind::Surface;
   default_state(*dc);
   if (surface.pixels && surface.width > 0 && surface.height > 0 && surface.stride >= surface.width) {
     dc->pixels = surface.pixels;
+    dc->damage = &surface_damage();
+    dc->host_generation = surface.generation;
     dc->stride = surface.stride;
     dc->width = surface.width;
     dc->height = surface.height;
@@ -121,7 +161,7 @@ using kernel::make_handle;
 // ---- CreateCompatibleDC (GDI.52) ------------------------------------------------------
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc && !dc_from_handle(hdc, "CreateCompatibleDC")) return nullptr;
-  auto dc = std::make_unique<DC>();
+  auto dc = gdi::new_dc();
   dc->kind = DCKind::Memory;
   default_state(*dc);
   dc->bitmap = tables().stock_bitmap;

@@ -32,6 +32,20 @@ struct FreeDeleter {
   void operator()(uint32_t* p) const { std::free(p); }
 };
 
+// A rectangle of a bitmap copied whole to a surface, whose pixels have been
+// written since by nobody but copies from this bitmap: inside `area` the surface
+// then holds the bitmap's pixels except in the columns its rows have had written
+// since (`damage`, by tiles of a row), so a later copy need only move those.
+struct SurfaceCopy {
+  bool valid = false;
+  const uint32_t* pixels = nullptr;  // the surface
+  int stride = 0, width = 0, height = 0;
+  Box area;                          // surface pixels
+  int64_t shift_x = 0, shift_y = 0;  // surface pixel (x, y) holds bitmap pixel (x + shift_x, y + shift_y)
+  uint64_t surface_writes = 0;       // surface_damage().writes just after the last copy
+  uint64_t host_generation = 0;      // the host's count of its own writes then
+};
+
 struct Bitmap {
   int width = 0;
   int height = 0;
@@ -39,7 +53,14 @@ struct Bitmap {
   Stock stock = Stock::No;
   uint32_t uses = 0;    // DC states (current and saved) holding it
   HDC owner = nullptr;  // the one DC holding it while uses > 0 (stock bitmap: unused)
+  // Tiles written per row since the last copy to `copy`'s surface, one word a row.
+  std::unique_ptr<uint64_t[]> damage_rows;
+  raster::Damage damage;
+  SurfaceCopy copy;
 };
+
+// Every write to any surface through GDI counts here (rows are not kept).
+raster::Damage& surface_damage();
 
 enum class PenStyle { Solid, Null };
 struct Pen {
@@ -97,6 +118,8 @@ struct DC : DCState {
   // Device point (x, y) lands on target pixel (x + origin_x, y + origin_y).
   int origin_x = 0;
   int origin_y = 0;
+  raster::Damage* damage = nullptr;           // the bitmap's record, or surface_damage()
+  const uint64_t* host_generation = nullptr;  // surface DCs: the host's count of its own writes, if it keeps one
   Region surface_clip;  // surface DCs: USER's clip, target pixels
   // Effective clip in target pixels: target bounds, surface clip and app clip together.
   Region clip;
@@ -104,7 +127,7 @@ struct DC : DCState {
   Box clip_bounds;
   std::vector<DCState> saved;
 
-  raster::Target target() const { return {pixels, stride, width, height}; }
+  raster::Target target() const { return {pixels, stride, width, height, damage}; }
 };
 
 // The live DC behind a handle, or null (with a warning naming `caller`) for a dead or wrong-kind one.

@@ -1,5 +1,6 @@
 // GDI objects: the handle tables, stock objects, creation, selection, deletion.
 #include <cstring>
+#include <new>
 
 #include "gdi/counts.h"
 #include "objects.h"
@@ -103,6 +104,33 @@ bool may_delete(const T& object, const char* what, uint32_t value) {
   return true;
 }
 
+// Pens and brushes are made and deleted on every drawing call: deleted ones are
+// kept and reused, so making one allocates nothing.
+template <class T>
+std::vector<std::unique_ptr<T>>& spares() {
+  static std::vector<std::unique_ptr<T>> spare;
+  return spare;
+}
+constexpr size_t kSpareObjects = 16;
+
+template <class T>
+std::unique_ptr<T> new_object() {
+  auto& spare = spares<T>();
+  if (spare.empty()) return std::make_unique<T>();
+  std::unique_ptr<T> object = std::move(spare.back());
+  spare.pop_back();
+  *object = T{};
+  return object;
+}
+
+template <class T>
+void recycle(std::unique_ptr<T> object) {
+  auto& spare = spares<T>();
+  if (!object || spare.size() >= kSpareObjects) return;
+  if (spare.capacity() < kSpareObjects) spare.reserve(kSpareObjects);
+  spare.push_back(std::move(object));
+}
+
 template <class H, class T>
 H add_object(kernel::HandleTable<T>& table, std::unique_ptr<T> object, const char* caller) {
   uint32_t value = table.add(std::move(object));
@@ -172,6 +200,10 @@ void release_state(const DCState& state) {
   use(t.fonts, state.font, -1);
 }
 
+void reset_damage(Bitmap& bitmap) {
+  if (bitmap.damage.rows) std::fill_n(bitmap.damage.rows, bitmap.height, uint64_t{0});
+}
+
 int16_t region_type(const Region& region) {
   int n = 0;
   pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.raw()), &n);
@@ -208,10 +240,14 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
   b->height = height;
   // calloc: a new bitmap reads back all zero, and large ones get their pages lazily.
   b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t))));
-  if (!b->pixels) {
+  b->damage_rows.reset(new (std::nothrow) uint64_t[static_cast<size_t>(height)]);
+  if (!b->pixels || !b->damage_rows) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;
   }
+  b->damage.rows = b->damage_rows.get();
+  while ((64 << b->damage.tile_shift) < width) ++b->damage.tile_shift;
+  reset_damage(*b);
   return add_object<HBITMAP>(tables().bitmaps, std::move(b), "CreateCompatibleBitmap");
 }
 
@@ -222,7 +258,7 @@ HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
     kernel::warn("gdi", "CreatePen: unknown style %d", style);
     return nullptr;
   }
-  auto p = std::make_unique<Pen>();
+  auto p = new_object<Pen>();
   p->style = style == PS_NULL ? PenStyle::Null : PenStyle::Solid;
   p->width = width < 1 ? int16_t{1} : width;
   p->color = color;
@@ -241,7 +277,7 @@ HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
 
 // ---- CreateSolidBrush (GDI.66) -----------------------------------------------------------
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto b = std::make_unique<Brush>();
+  auto b = new_object<Brush>();
   b->color = color;
   return add_object<HBRUSH>(tables().brushes, std::move(b), "CreateSolidBrush");
 }
@@ -323,10 +359,18 @@ BOOL DeleteObject(HGDIOBJ object) {
       if (t.bitmaps.get(value)) return remove(t.bitmaps, "bitmap");
       break;
     case HandleKind::Pen:
-      if (t.pens.get(value)) return remove(t.pens, "pen");
+      if (Pen* p = t.pens.get(value)) {
+        if (!may_delete(*p, "pen", value)) return FALSE;
+        recycle(t.pens.remove(value));
+        return TRUE;
+      }
       break;
     case HandleKind::Brush:
-      if (t.brushes.get(value)) return remove(t.brushes, "brush");
+      if (Brush* b = t.brushes.get(value)) {
+        if (!may_delete(*b, "brush", value)) return FALSE;
+        recycle(t.brushes.remove(value));
+        return TRUE;
+      }
       break;
     case HandleKind::Font:
       if (t.fonts.get(value)) return remove(t.fonts, "font");

@@ -50,6 +50,13 @@ std::vector<Box> Region::boxes() const {
   return out;
 }
 
+void Region::boxes(std::vector<Box>& out) const {
+  int n = 0;
+  const pixman_box32_t* r = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region_), &n);
+  out.clear();
+  for (int i = 0; i < n; ++i) out.push_back({r[i].x1, r[i].y1, r[i].x2, r[i].y2});
+}
+
 bool Region::contains(int32_t x, int32_t y) const {
   return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&region_), x, y, nullptr);
 }

@@ -187,9 +187,11 @@ void close_all_dcs() {
 void present(Window& w, const gdi::Region& screen_region) {
   Window* top = top_level_of(w);
   if (!top->host_window || screen_region.empty()) return;
-  std::vector<gdi::Box> boxes = screen_region.boxes();
-  std::vector<host::Rect> rects;
-  rects.reserve(boxes.size());
+  // Kept from one present to the next: a repaint allocates nothing.
+  static std::vector<gdi::Box> boxes;
+  static std::vector<host::Rect> rects;
+  screen_region.boxes(boxes);
+  rects.clear();
   for (const gdi::Box& b : boxes) rects.push_back({b.left, b.top, b.right - b.left, b.bottom - b.top});
   current_host().present(top->host_window, rects.data(), static_cast<int>(rects.size()));
 }

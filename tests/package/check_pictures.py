@@ -22,6 +22,9 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 ICON_SIZES = (16, 32, 48, 256)
 PICTURE = re.compile(r"^!\[[^\]]*\]\((docs/[^)\s]+\.png)\)\s*$")
 COMMAND = re.compile(r"`(morvelant-record [^`]+)`")
+# A plot of measurements cannot be drawn again to the pixel; its caption must name
+# the command that measures and draws it.
+MEASURED = re.compile(r"`(make bench-compare)`")
 
 
 def captions(readme):
@@ -42,8 +45,10 @@ def captions(readme):
             if not l.strip() or PICTURE.match(l):
                 break
             caption.append(l.strip())
-        command = COMMAND.search(" ".join(caption))
-        found.append((match.group(1), command.group(1) if command else None))
+        text = " ".join(caption)
+        command = COMMAND.search(text)
+        measured = MEASURED.search(text)
+        found.append((match.group(1), command.group(1) if command else measured.group(1) if measured else None))
     return found
 
 
@@ -62,7 +67,10 @@ def check_readme(build):
     with tempfile.TemporaryDirectory(prefix="morvelant-pictures-") as temp:
         for picture, command in pictures:
             if command is None:
-                problems.append(f"{picture}: its caption names no morvelant-record command")
+                problems.append(f"{picture}: its caption names no morvelant-record (or make bench-compare) command")
+                continue
+            if MEASURED.fullmatch(f"`{command}`"):
+                print(f"{picture}: a measurement, drawn by `{command}`")
                 continue
             argv = shlex.split(command)
             if argv.count(picture) != 1:

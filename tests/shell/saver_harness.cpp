@@ -28,7 +28,7 @@ LONG g_saverProc = 0;          // the saver window's own procedure, as a token
 // Sits in front of WNDPROC on the saver window and notes what a step sends it.
 LRESULT StepWatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_step) {
-    g_step->messages.push_back(message);
+    if (g_current->record_messages) g_step->messages.push_back(message);
     if (message == WM_PAINT) GetUpdateRect(hwnd, &g_step->update, FALSE);
   }
   return CallWindowProc(reinterpret_cast<WNDPROCPTR>(user::procedure_from_token(g_saverProc)), hwnd, message, wParam,

@@ -32,6 +32,7 @@ struct SaverRun {
   uint64_t end_ms = 10000;   // a key press ends the saver here (0: none)
   std::string command_line;
   HINSTANCE previous = NULL;
+  bool record_messages = true;  // fill StepRecord::messages (which allocates as it grows)
   // Called from inside the run after each step, with the host.
   std::function<void(host::HeadlessHost&, const StepRecord&)> after_step;
 

@@ -18,28 +18,32 @@ uint32_t blend_channel(uint32_t dst, uint32_t src, uint32_t a) {
 
 }  // namespace
 
-void fill_span(const Target& target, int y, int x0, int x1, uint32_t color) {
-  if (x0 < x1) std::fill(row(target, y) + x0, row(target, y) + x1, color);
-}
-
 void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color) {
-  if (x0 >= x1) return;
-  for (int y = y0; y < y1; ++y) std::fill(row(target, y) + x0, row(target, y) + x1, color);
+  if (x0 >= x1 || y0 >= y1) return;
+  note_write(target, y0, y1, x0, x1);
+  const size_t n = static_cast<size_t>(x1 - x0);
+  for (int y = y0; y < y1; ++y) store_run(row(target, y) + x0, n, color);
 }
 
 void xor_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t mask) {
+  if (x0 >= x1 || y0 >= y1) return;
+  note_write(target, y0, y1, x0, x1);
   for (int y = y0; y < y1; ++y) {
     uint32_t* p = row(target, y);
     for (int x = x0; x < x1; ++x) p[x] ^= mask;
   }
 }
 
-void put_pixel(const Target& target, int x, int y, uint32_t color) { row(target, y)[x] = color; }
+void put_pixel(const Target& target, int x, int y, uint32_t color) {
+  note_write(target, y, y + 1, x, x + 1);
+  row(target, y)[x] = color;
+}
 
 uint32_t get_pixel(const Target& target, int x, int y) { return row(target, y)[x]; }
 
 void copy_rect(const Target& destination, int dx, int dy, const Target& source, int sx, int sy, int w, int h) {
   if (w <= 0 || h <= 0) return;
+  note_write(destination, dy, dy + h, dx, dx + w);
   const size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   // Rows go bottom-up when the block moves down within the same memory, so no
   // source row is overwritten before it is read; memmove handles each row.
@@ -51,6 +55,8 @@ void copy_rect(const Target& destination, int dx, int dy, const Target& source, 
 }
 
 void blend_span(const Target& target, int y, int x0, int x1, const uint8_t* coverage, uint32_t color) {
+  if (x0 >= x1) return;
+  note_write(target, y, y + 1, x0, x1);
   uint32_t* p = row(target, y);
   const uint32_t sr = (color >> 16) & 0xFF, sg = (color >> 8) & 0xFF, sb = color & 0xFF;
   for (int x = x0; x < x1; ++x) {
@@ -67,6 +73,8 @@ void blend_span(const Target& target, int y, int x0, int x1, const uint8_t* cove
 }
 
 void put_keyed_span(const Target& target, int y, int x0, int x1, const uint32_t* argb) {
+  if (x0 >= x1) return;
+  note_write(target, y, y + 1, x0, x1);
   uint32_t* p = row(target, y);
   for (int x = x0; x < x1; ++x) {
     uint32_t s = argb[x - x0];

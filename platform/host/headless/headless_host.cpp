@@ -106,7 +106,7 @@ std::string HeadlessHost::window_title(WindowId window) const {
 }
 
 Surface HeadlessHost::surface(WindowId) {
-  return {screen_.data(), width_, height_, width_, 0, 0};
+  return {screen_.data(), width_, height_, width_, 0, 0, &generation_};
 }
 
 void HeadlessHost::present(WindowId window, const Rect* rects, int count) {
@@ -149,6 +149,7 @@ void HeadlessHost::restore_under(Window& window) {
     return;
   }
   const Rect& a = window.saved_area;
+  ++generation_;
   for (int y = 0; y < a.h; ++y)
     std::copy_n(&window.saved[static_cast<size_t>(y) * a.w], a.w, &screen_[static_cast<size_t>(a.y + y) * width_ + a.x]);
   window.saved.clear();
@@ -161,6 +162,7 @@ void HeadlessHost::set_screen_size(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   screen_.assign(static_cast<size_t>(width_) * height_, kDesktopColor);
+  ++generation_;
   for (auto& [id, window] : windows_) {
     window.saved.clear();
     window.saved_area = {};
@@ -174,6 +176,7 @@ uint32_t HeadlessHost::pixel(int x, int y) const {
 
 void HeadlessHost::fill(const Rect& area, uint32_t color) {
   Rect a = clip_to_screen(area);
+  ++generation_;
   for (int y = 0; y < a.h; ++y) std::fill_n(&screen_[static_cast<size_t>(a.y + y) * width_ + a.x], a.w, color);
 }
 

@@ -154,5 +154,87 @@ TEST(PolygonProperty, MatchesAnIndependentPerPixelReference) {
   }
 }
 
+// Large figures (long runs of a row, long edges) under the three kinds of clip a
+// DC can have: the bitmap alone, one rectangle inside it, and a region of
+// several rectangles. The one-rectangle path and the general path must both
+// give exactly the reference's pixels, and nothing outside the clip changes.
+TEST(PolygonProperty, LargeFiguresMatchTheReferenceUnderEveryKindOfClip) {
+  std::mt19937 rng(4242);
+  constexpr int kW = 230, kH = 170;
+  constexpr COLORREF kBackground = RGB(10, 20, 30);
+  Canvas c(kW, kH);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> cx(-20, kW + 20), cy(-20, kH + 20);
+  enum Clip { kBitmap, kOneRect, kRegion };
+  for (int trial = 0; trial < 240; ++trial) {
+    const Clip clip = static_cast<Clip>(trial % 3);
+    const int n = 2 + static_cast<int>(unit(rng) * 38);
+    const double x0 = cx(rng), y0 = cy(rng), radius = 5 + unit(rng) * 160;
+    const double step = 6.28 / std::cos(static_cast<double>(n));
+    const bool eight = unit(rng) < 0.5;
+    std::vector<POINT> pts;
+    for (int i = 0; i < n; ++i) {
+      const double t = i * step;
+      const double py = eight ? std::atan(std::sin(2 * t)) : std::cos(t);
+      pts.push_back({static_cast<int16_t>(std::lround(x0 + radius * std::sin(t))),
+                     static_cast<int16_t>(std::lround(y0 + radius * py))});
+    }
+    // The clip as rectangles, in device (= bitmap) pixels.
+    std::vector<RECT> rects;
+    if (clip == kOneRect || clip == kRegion) {
+      const int pieces = clip == kOneRect ? 1 : 2 + trial % 4;
+      for (int i = 0; i < pieces; ++i) {
+        std::uniform_int_distribution<int> x(-10, kW + 10), y(-10, kH + 10);
+        int16_t l = static_cast<int16_t>(x(rng)), r = static_cast<int16_t>(x(rng));
+        int16_t t = static_cast<int16_t>(y(rng)), b = static_cast<int16_t>(y(rng));
+        rects.push_back({std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)});
+      }
+    }
+    auto in_clip = [&](int x, int y) {
+      if (clip == kBitmap) return true;
+      for (const RECT& r : rects)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+      return false;
+    };
+
+    c.clear(kBackground);
+    HRGN region = nullptr;
+    if (clip != kBitmap) {
+      region = CreateRectRgn(0, 0, 0, 0);
+      for (const RECT& r : rects) {
+        HRGN piece = CreateRectRgnIndirect(&r);
+        CombineRgn(region, region, piece, RGN_OR);
+        DeleteObject(piece);
+      }
+      SelectClipRgn(c.dc(), region);
+    }
+    {
+      Tools tools(c.dc(), kLine, kFill);
+      Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+    }
+    if (region) {
+      SelectClipRgn(c.dc(), nullptr);
+      DeleteObject(region);
+    }
+
+    std::vector<char> ref(kW * kH, 0);
+    for (int y = 0; y < kH; ++y) {
+      const std::vector<RefEdge> row_edges = reference_row_edges(pts, y);
+      for (int x = 0; x < kW; ++x)
+        if (reference_inside(row_edges, x, y, false)) ref[y * kW + x] = 1;
+    }
+    for (size_t i = 0; i < pts.size(); ++i) reference_line(pts[i], pts[(i + 1) % pts.size()], kW, kH, ref);
+
+    const std::vector<COLORREF> got = c.snapshot();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const char r = in_clip(x, y) ? ref[y * kW + x] : 0;
+        const COLORREF want = r == 2 ? kLine : r == 1 ? kFill : kBackground;
+        ASSERT_EQ(got[y * kW + x], want) << "trial " << trial << " clip " << clip << " n " << n << " at " << x << ","
+                                         << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test

@@ -58,4 +58,30 @@ TEST(Raster, CopyRectWithinOneTargetReadsTheSourceFirst) {
     }
 }
 
+// Runs are stored by different means by length (a pixel at a time, 16 bytes at a
+// time, one string store for long rows): every length and alignment writes
+// exactly its pixels, and the damage record marks exactly the tiles they touch.
+TEST(Raster, RunsOfEveryLengthStoreExactlyTheirPixels) {
+  constexpr int kW = 2100;
+  std::vector<uint32_t> mem(kW * 2, 5);
+  uint64_t rows[2] = {0, 0};
+  raster::Damage damage{0, rows, 6};  // 64-pixel tiles
+  raster::Target t{mem.data(), kW, kW, 2, &damage};
+  for (int start : {0, 1, 2, 3, 7, 61}) {
+    for (int n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025, 2031}) {
+      std::fill(mem.begin(), mem.end(), 5u);
+      rows[0] = rows[1] = 0;
+      const uint64_t writes = damage.writes;
+      raster::fill_span(t, 1, start, start + n, 0x00C0FFEEu);
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(mem[x], 5u) << "row 0 at " << x;
+        ASSERT_EQ(mem[kW + x], x >= start && x < start + n ? 0x00C0FFEEu : 5u) << start << "+" << n << " at " << x;
+      }
+      EXPECT_EQ(rows[0], 0u);
+      EXPECT_EQ(rows[1], n == 0 ? 0 : raster::tile_bits(start >> 6, (start + n - 1) >> 6)) << start << "+" << n;
+      EXPECT_EQ(damage.writes, writes + (n > 0 ? 1 : 0));
+    }
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,3 +237,39 @@ TEST(HostTable, CurrentIsTheInstalledHost) {
 }
 
 }  // namespace
+
+// Every change the host makes to its own pixels moves the count its surface
+// carries (GDI skips copying pixels it believes are on the screen already); a
+// present or a window shown with nothing to save leaves it.
+TEST(HeadlessScreen, SurfaceCountMovesWithEveryChangeTheHostMakes) {
+  HeadlessHost h(64, 48);
+  host::WindowDesc desc;
+  desc.outer = {0, 0, 20, 20};
+  desc.save_under = true;
+  const host::WindowId w = h.create_window(desc);
+  const uint64_t* count = h.surface(w).generation;
+  ASSERT_NE(count, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  } cases[] = {
+      {"fill", [&] { h.fill({1, 1, 5, 5}, 0x010203); }, true},
+      {"show over non-desktop pixels", [&] { h.show_window(w, true); }, false},
+      {"present", [&] {
+         host::Rect r{0, 0, 5, 5};
+         h.present(w, &r, 1);
+       }, false},
+      {"hide puts the saved pixels back", [&] { h.show_window(w, false); }, true},
+      {"new screen size", [&] { h.set_screen_size(64, 48); }, true},
+      {"show and destroy over the bare desktop", [&] {
+         h.show_window(w, true);
+         h.destroy_window(w);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = *count;
+    c.act();
+    EXPECT_EQ(*count != before, c.moves) << c.what;
+  }
+}

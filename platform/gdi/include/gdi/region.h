@@ -32,6 +32,8 @@ class Region {
   bool empty() const;
   Box bounds() const;
   std::vector<Box> boxes() const;
+  // The same boxes into `out`, reusing its storage.
+  void boxes(std::vector<Box>& out) const;
   bool contains(int32_t x, int32_t y) const;
 
   void clear();

@@ -39,6 +39,9 @@ struct Surface {
   int stride = 0;
   int origin_x = 0;
   int origin_y = 0;
+  // A count the host moves whenever it changes these pixels itself (null: it
+  // keeps none). With it, GDI may skip copying pixels it knows are there already.
+  const uint64_t* generation = nullptr;
 };
 
 using WindowId = uint32_t;  // 0 is no window

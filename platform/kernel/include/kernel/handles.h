@@ -4,8 +4,8 @@
 // stale for a long time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -32,14 +32,28 @@ inline HandleKind handle_kind(uint32_t value) { return static_cast<HandleKind>(v
 template <class T>
 class HandleTable {
  public:
-  explicit HandleTable(HandleKind kind) : kind_(kind) {}
+  // Room for the slots that objects made and deleted on every call cycle through
+  // (a freed slot waits until kMinFree others are free), so they allocate nothing.
+  explicit HandleTable(HandleKind kind) : kind_(kind) {
+    slots_.reserve(2 * kMinFree);
+    free_.reserve(4 * kMinFree);
+  }
 
   // Returns the new handle, or 0 when the table is full.
   uint32_t add(std::unique_ptr<T> object) {
     uint32_t index;
-    if (!free_.empty() && (slots_.size() >= kMaxSlots || free_.size() > kMinFree)) {
-      index = free_.front();
-      free_.pop_front();
+    const size_t free_count = free_.size() - free_head_;
+    if (free_count > 0 && (slots_.size() >= kMaxSlots || free_count > kMinFree)) {
+      index = free_[free_head_++];
+      // The queue lives in one vector: its taken front is dropped in place once it
+      // is the larger half, so handles that come and go allocate nothing.
+      if (free_head_ == free_.size()) {
+        free_.clear();
+        free_head_ = 0;
+      } else if (free_head_ > free_.size() / 2) {
+        free_.erase(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(free_head_));
+        free_head_ = 0;
+      }
     } else if (slots_.size() < kMaxSlots) {
       index = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
@@ -96,7 +110,8 @@ class HandleTable {
 
   HandleKind kind_;
   std::vector<Slot> slots_;
-  std::deque<uint32_t> free_;
+  std::vector<uint32_t> free_;  // oldest first from free_head_ on
+  size_t free_head_ = 0;
   size_t live_ = 0;
 };
 

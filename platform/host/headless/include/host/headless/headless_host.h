@@ -104,6 +104,7 @@ class HeadlessHost : public Host {
   int width_;
   int height_;
   std::vector<uint32_t> screen_;
+  uint64_t generation_ = 0;  // moves whenever the host itself changes screen_
   uint32_t start_ticks_ = 0;
   uint64_t elapsed_ = 0;
   LocalTime calendar_;

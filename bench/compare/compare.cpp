@@ -1,0 +1,506 @@
+// Side by side, in one process, over one figure sequence (a seed's first steps):
+// our drawing and present against the stores and copies they cannot beat, and
+// against cairo and pixman drawing the same polygons. cairo and pixman are only
+// measured here; nothing of the saver links them.
+//
+//   morvelant-bench-compare [--steps N] [--whole-steps N] [--repeat N] [--seed S]
+//                           [--data FILE] [--sizes WxH,WxH,...]
+//
+// Each figure of the sequence is drawn once per repetition by every case in turn
+// (so a noisy spell hits them all alike); the table shows medians in ns per step.
+#include <cairo.h>
+#include <emmintrin.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "scan.h"
+#include "generator.h"
+#include "headless_saver.h"
+#include "host/headless/headless_host.h"
+#include "module.h"
+#include "random.h"
+#include "saverwnd.h"
+#include "step.h"
+#include "user/counts.h"
+#include "windows.h"
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+
+struct Step {
+  bool clear = false;
+  int16_t count = 0;
+  POINT v[41] = {};
+  int16_t red = 0, green = 0, blue = 0;
+  RECT bounds = {};
+};
+
+// The steps CNEWTON would take from `seed` on a w x h screen: the same draws in the same order.
+std::vector<Step> make_sequence(Size size, uint32_t seed, int steps) {
+  const int16_t saved_w = g_screenWidth, saved_h = g_screenHeight;
+  g_screenWidth = static_cast<int16_t>(size.w);
+  g_screenHeight = static_cast<int16_t>(size.h);
+  g_randomState = seed;
+  std::memset(&g_figure, 0, sizeof g_figure);
+  std::vector<Step> out(static_cast<size_t>(steps));
+  for (Step& s : out) {
+    s.clear = RandomBelow(100) > 97;
+    GenerateFigure();
+    s.count = g_figure.vertexCount;
+    std::memcpy(s.v, g_figure.vertices, sizeof s.v);
+    s.red = g_figure.red;
+    s.green = g_figure.green;
+    s.blue = g_figure.blue;
+    s.bounds = g_figure.bounds;
+  }
+  g_screenWidth = saved_w;
+  g_screenHeight = saved_h;
+  return out;
+}
+
+uint32_t xrgb(const Step& s) {
+  return (static_cast<uint32_t>(s.red & 0xFF) << 16) | (static_cast<uint32_t>(s.green & 0xFF) << 8) |
+         static_cast<uint32_t>(s.blue & 0xFF);
+}
+
+// ---- The floor: our exact spans, recorded once, replayed with plain stores ----------
+
+struct Span {
+  int32_t y, x0, x1;
+  uint32_t color;
+};
+
+class Recorder final : public gdi::scan::SpanSink {
+ public:
+  Recorder(std::vector<Span>& out, Size size) : out_(out), size_(size) {}
+  uint32_t color = 0;
+  void span(int64_t y, int64_t x0, int64_t x1) override {
+    if (y < 0 || y >= size_.h) return;
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, size_.w);
+    if (x0 < x1) out_.push_back({static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), color});
+  }
+
+ private:
+  std::vector<Span>& out_;
+  Size size_;
+};
+
+// Spans of every figure, fill then outline, and where each figure's spans end.
+void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& spans, std::vector<size_t>& ends) {
+  Recorder rec(spans, size);
+  const gdi::Box bounds{0, 0, size.w, size.h};
+  for (const Step& s : seq) {
+    if (s.count >= 2) {
+      gdi::scan::Point p[41];
+      for (int i = 0; i < s.count; ++i) p[i] = {s.v[i].x, s.v[i].y};
+      rec.color = xrgb(s);
+      gdi::scan::polygon_spans(p, static_cast<size_t>(s.count), gdi::FillMode::Alternate, 0, size.h, rec);
+      rec.color = 0;
+      for (int i = 0; i < s.count; ++i) gdi::scan::line_spans(p[i], p[(i + 1) % s.count], bounds, rec);
+    }
+    ends.push_back(spans.size());
+  }
+}
+
+// Plain stores, 16 bytes at a time where the run allows.
+void store(uint32_t* p, int32_t n, uint32_t color) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(color));
+  for (; n >= 4; n -= 4, p += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  for (; n > 0; --n) *p++ = color;
+}
+
+// ---- pixman: the polygons cut into trapezoids (beforehand), then one composite each --------
+
+std::vector<pixman_trapezoid_t> trapezoids(const Step& s) {
+  struct E {
+    double x0, y0, x1, y1;
+    double x_at(double y) const { return x0 + (x1 - x0) * (y - y0) / (y1 - y0); }
+  };
+  std::vector<E> edges;
+  for (int i = 0; i < s.count && s.count >= 3; ++i) {
+    POINT a = s.v[i], b = s.v[(i + 1) % s.count];
+    if (a.y == b.y) continue;
+    if (a.y > b.y) std::swap(a, b);
+    edges.push_back({double(a.x), double(a.y), double(b.x), double(b.y)});
+  }
+  std::vector<double> ys;
+  for (const E& e : edges) ys.push_back(e.y0), ys.push_back(e.y1);
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const E &a = edges[i], &b = edges[j];
+      const double lo = std::max(a.y0, b.y0), hi = std::min(a.y1, b.y1);
+      if (lo >= hi) continue;
+      const double dlo = a.x_at(lo) - b.x_at(lo), dhi = a.x_at(hi) - b.x_at(hi);
+      if ((dlo < 0) != (dhi < 0) && dlo != 0 && dhi != 0) ys.push_back(lo + (hi - lo) * dlo / (dlo - dhi));
+    }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  auto fx = [](double v) { return pixman_double_to_fixed(v); };
+  std::vector<pixman_trapezoid_t> out;
+  std::vector<std::pair<double, const E*>> row;
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    const double top = ys[k], bottom = ys[k + 1], mid = (top + bottom) / 2;
+    row.clear();
+    for (const E& e : edges)
+      if (e.y0 <= mid && mid < e.y1) row.push_back({e.x_at(mid), &e});
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i + 1 < row.size(); i += 2) {
+      const E &l = *row[i].second, &r = *row[i + 1].second;
+      out.push_back({fx(top), fx(bottom), {{fx(l.x0), fx(l.y0)}, {fx(l.x1), fx(l.y1)}},
+                     {{fx(r.x0), fx(r.y0)}, {fx(r.x1), fx(r.y1)}}});
+    }
+  }
+  return out;
+}
+
+// ---- Timing -------------------------------------------------------------------------
+
+double now_ns() {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The saver's window on a fresh headless screen, as WinMain makes it.
+host::HeadlessHost* open_saver(Size size) {
+  host::HeadlessHost* h = &support::InstallSaverHost(size.w, size.h, 12345);
+  user::reset_for_tests();
+  g_mouseMoveCount = 0;
+  WNDCLASS wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+  wc.lpfnWndProc = WNDPROC;
+  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = g_programName;
+  RegisterClass(&wc);
+  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, static_cast<int16_t>(size.w + 1),
+                             static_cast<int16_t>(size.h + 1), NULL, NULL, NULL, NULL);
+  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
+  UpdateWindow(g_hwndSaver);
+  return h;
+}
+
+void close_saver() {
+  DestroyWindow(g_hwndSaver);
+  user::reset_for_tests();
+}
+
+struct Case {
+  const char* name;
+  std::function<void()> setup;  // before each timed pass, untimed
+  std::function<double()> run;  // the pass over the whole sequence; returns the ns it timed, or 0 to be timed whole
+  std::vector<double> samples;
+};
+
+enum Row { kFillFigure, kPolygon, kCairo, kPixman, kFloor, kPresent, kMemcpy, kWhole, kRows };
+const char* kNames[kRows] = {"our FillFigure (DC, pen, brush, Polygon, deselect, delete)",
+                             "our Polygon alone on a prepared DC",
+                             "cairo fill + 1 px stroke, no anti-aliasing, even-odd (not exact)",
+                             "pixman trapezoids, a1 mask, composite (fill only, not exact)",
+                             "floor: our exact spans replayed with plain stores",
+                             "our present (InvalidateRect + UpdateWindow -> BeginPaint -> BitBlt)",
+                             "memcpy of the same rectangles (the present's floor)",
+                             "our whole CNEWTON on the headless host"};
+
+struct Result {
+  Size size;
+  double ns[kRows];
+};
+
+Result measure(Size size, uint32_t seed, int steps, int repeat) {
+  const std::vector<Step> seq = make_sequence(size, seed, steps);
+  const size_t pixels = static_cast<size_t>(size.w) * size.h;
+  const double n = static_cast<double>(steps);
+
+  std::vector<Span> spans;
+  std::vector<size_t> ends;
+  record_spans(seq, size, spans, ends);
+  std::vector<std::vector<pixman_trapezoid_t>> traps;
+  for (const Step& s : seq) traps.push_back(trapezoids(s));
+
+  // Plain buffers of the screen's size for the anchors.
+  std::vector<uint32_t> a(pixels, 0), b(pixels, 0), screen(pixels, 0);
+  open_saver(size);
+
+  cairo_surface_t* cs = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(a.data()),
+                                                            CAIRO_FORMAT_RGB24, size.w, size.h, size.w * 4);
+  cairo_t* cr = cairo_create(cs);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_line_width(cr, 1.0);
+  pixman_image_t* pdst = pixman_image_create_bits(PIXMAN_x8r8g8b8, size.w, size.h, a.data(), size.w * 4);
+
+  HDC prepared = CreateCompatibleDC(NULL);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(149, 39, 195));
+  HGDIOBJ old_bitmap = 0, old_pen = 0, old_brush = 0;
+
+  // The canvas's rectangle of a step's repaint: the figure's bounds, the whole screen after a clear.
+  auto clip = [&](RECT r) {
+    RECT c{std::max<int16_t>(r.left, 0), std::max<int16_t>(r.top, 0),
+           std::min<int16_t>(r.right, static_cast<int16_t>(size.w)), std::min<int16_t>(r.bottom, static_cast<int16_t>(size.h))};
+    if (c.right < c.left) c.right = c.left;
+    if (c.bottom < c.top) c.bottom = c.top;
+    return c;
+  };
+  const RECT whole{0, 0, static_cast<int16_t>(size.w), static_cast<int16_t>(size.h)};
+
+  std::vector<Case> cases(kRows);
+  for (int r = 0; r < kRows; ++r) cases[r].name = kNames[r];
+  cases[kFillFigure].run = [&] {
+    for (const Step& s : seq) FillFigure(s.v, s.count, s.red, s.green, s.blue);
+    return 0.0;
+  };
+  cases[kPolygon].setup = [&] {
+    old_bitmap = SelectObject(prepared, g_canvasBitmap);
+    old_pen = SelectObject(prepared, pen);
+    old_brush = SelectObject(prepared, brush);
+  };
+  cases[kPolygon].run = [&] {
+    for (const Step& s : seq) Polygon(prepared, s.v, s.count);
+    SelectObject(prepared, old_pen);
+    SelectObject(prepared, old_brush);
+    SelectObject(prepared, old_bitmap);
+    return 0.0;
+  };
+  cases[kCairo].run = [&] {
+    for (const Step& s : seq) {
+      if (s.count < 2) continue;
+      // Pixel centres sit at half-integers for cairo.
+      cairo_move_to(cr, s.v[0].x + 0.5, s.v[0].y + 0.5);
+      for (int i = 1; i < s.count; ++i) cairo_line_to(cr, s.v[i].x + 0.5, s.v[i].y + 0.5);
+      cairo_close_path(cr);
+      cairo_set_source_rgb(cr, s.red / 255.0, s.green / 255.0, s.blue / 255.0);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(cs);
+    return 0.0;
+  };
+  cases[kPixman].run = [&] {
+    for (size_t i = 0; i < seq.size(); ++i) {
+      if (traps[i].empty()) continue;
+      const Step& s = seq[i];
+      pixman_color_t color{static_cast<uint16_t>((s.red & 0xFF) * 257), static_cast<uint16_t>((s.green & 0xFF) * 257),
+                           static_cast<uint16_t>((s.blue & 0xFF) * 257), 0xFFFF};
+      pixman_image_t* src = pixman_image_create_solid_fill(&color);
+      pixman_composite_trapezoids(PIXMAN_OP_OVER, src, pdst, PIXMAN_a1, 0, 0, 0, 0, static_cast<int>(traps[i].size()),
+                                  traps[i].data());
+      pixman_image_unref(src);
+    }
+    return 0.0;
+  };
+  cases[kFloor].run = [&] {
+    uint32_t* p = b.data();
+    const size_t w = static_cast<size_t>(size.w);
+    for (const Span& sp : spans) store(p + static_cast<size_t>(sp.y) * w + sp.x0, sp.x1 - sp.x0, sp.color);
+    return 0.0;
+  };
+  // The present and its floor each follow the step's drawing, untimed, so the
+  // canvas holds what it holds in the saver when the repaint comes.
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  cases[kPresent].run = [&] {
+    double ns = 0;
+    for (const Step& s : seq) {
+      if (s.clear) {
+        HDC dc = CreateCompatibleDC(NULL);
+        HGDIOBJ old = SelectObject(dc, g_canvasBitmap);
+        FillRect(dc, &g_screenRect, black);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+      }
+      FillFigure(s.v, s.count, s.red, s.green, s.blue);
+      const double t0 = now_ns();
+      if (s.clear) InvalidateRect(g_hwndSaver, &g_screenRect, FALSE);
+      InvalidateRect(g_hwndSaver, &s.bounds, FALSE);
+      UpdateWindow(g_hwndSaver);
+      ns += now_ns() - t0;
+    }
+    return ns;
+  };
+  size_t first = 0;
+  cases[kMemcpy].run = [&] {
+    double ns = 0;
+    first = 0;
+    for (size_t i = 0; i < seq.size(); ++i) {
+      const Step& s = seq[i];
+      if (s.clear) std::fill(a.begin(), a.end(), 0u);
+      for (; first < ends[i]; ++first) {
+        const Span& sp = spans[first];
+        store(a.data() + static_cast<size_t>(sp.y) * size.w + sp.x0, sp.x1 - sp.x0, sp.color);
+      }
+      const double t0 = now_ns();
+      const RECT r = clip(s.clear ? whole : s.bounds);
+      const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
+      for (int y = r.top; bytes && y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * size.w + r.left;
+        std::memcpy(screen.data() + at, a.data() + at, bytes);
+      }
+      ns += now_ns() - t0;
+    }
+    return ns;
+  };
+  cases[kWhole].setup = [&] {
+    g_randomState = seed;
+    std::memset(&g_figure, 0, sizeof g_figure);
+    CLEARSCREEN();
+    UpdateWindow(g_hwndSaver);
+  };
+  cases[kWhole].run = [&] {
+    for (int i = 0; i < steps; ++i) CNEWTON();
+    return 0.0;
+  };
+
+  for (int rep = 0; rep < repeat + 1; ++rep) {  // the first pass warms caches and pools, untimed
+    for (Case& c : cases) {
+      if (c.setup) c.setup();
+      const double t0 = now_ns();
+      const double timed = c.run();
+      const double t1 = now_ns();
+      if (rep > 0) c.samples.push_back((timed > 0 ? timed : t1 - t0) / n);
+    }
+  }
+
+  Result result{size, {}};
+  for (int r = 0; r < kRows; ++r) result.ns[r] = median(cases[r].samples);
+
+  DeleteDC(prepared);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  pixman_image_unref(pdst);
+  cairo_destroy(cr);
+  cairo_surface_destroy(cs);
+  close_saver();
+  return result;
+}
+
+double whole_steps(Size size, uint32_t seed, int steps, int repeat) {
+  open_saver(size);
+  std::vector<double> samples;
+  for (int rep = 0; rep < repeat; ++rep) {
+    g_randomState = seed;
+    std::memset(&g_figure, 0, sizeof g_figure);
+    CLEARSCREEN();
+    UpdateWindow(g_hwndSaver);
+    const double t0 = now_ns();
+    for (int i = 0; i < steps; ++i) CNEWTON();
+    samples.push_back((now_ns() - t0) / steps);
+  }
+  close_saver();
+  return median(samples);
+}
+
+std::vector<Size> parse_sizes(const char* text) {
+  std::vector<Size> out;
+  const char* p = text;
+  while (*p) {
+    char* end = nullptr;
+    long w = std::strtol(p, &end, 10);
+    if (*end != 'x') break;
+    long h = std::strtol(end + 1, &end, 10);
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) break;
+    out.push_back({static_cast<int>(w), static_cast<int>(h)});
+    if (*end != ',') break;
+    p = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int steps = 2000, whole = 10000, repeat = 5;
+  uint32_t seed = 1;
+  const char* data = nullptr;
+  std::vector<Size> sizes = {{640, 480}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) {
+      std::fprintf(stderr, "morvelant-bench-compare: %s needs a value\n", arg.c_str());
+      return 2;
+    }
+    ++i;
+    if (arg == "--steps") steps = std::max(1, std::atoi(value));
+    else if (arg == "--whole-steps") whole = std::max(0, std::atoi(value));
+    else if (arg == "--repeat") repeat = std::max(1, std::atoi(value));
+    else if (arg == "--seed") seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (arg == "--data") data = value;
+    else if (arg == "--sizes") {
+      sizes = parse_sizes(value);
+      if (sizes.empty()) {
+        std::fprintf(stderr, "morvelant-bench-compare: --sizes wants WxH[,WxH...], 16 to 8192 each\n");
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "morvelant-bench-compare: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  std::vector<Result> results;
+  for (Size s : sizes) {
+    std::fprintf(stderr, "measuring %dx%d ...\n", s.w, s.h);
+    results.push_back(measure(s, seed, steps, repeat));
+  }
+
+  std::printf("Seed %u, first %d steps, median of %d, ns per step\n\n", seed, steps, repeat);
+  for (const Result& r : results) {
+    std::printf("%d x %d\n", r.size.w, r.size.h);
+    std::printf("  %-70s %12s %9s %9s\n", "", "ns/step", "/floor", "/cairo");
+    for (int row = 0; row < kRows; ++row) {
+      const double anchor = row == kPresent || row == kMemcpy ? r.ns[kMemcpy]
+                            : row == kWhole                   ? r.ns[kFloor] + r.ns[kMemcpy]
+                                                              : r.ns[kFloor];
+      std::printf("  %-70s %12.0f %9.2f", kNames[row], r.ns[row], r.ns[row] / anchor);
+      if (row < kFloor)
+        std::printf(" %9.2f\n", r.ns[row] / r.ns[kCairo]);
+      else
+        std::printf("\n");
+    }
+    std::printf("  (/floor: present rows to memcpy, the whole step to floor + memcpy)\n\n");
+  }
+  if (whole > 0) {
+    const Size s{1920, 1080};
+    const double ns = whole_steps(s, seed, whole, repeat);
+    std::printf("Whole CNEWTON, %d x %d, seed %u, first %d steps (clears included), median of %d: %.0f ns per step\n",
+                s.w, s.h, seed, whole, repeat, ns);
+  }
+
+  if (data) {
+    FILE* f = std::fopen(data, "w");
+    if (!f) {
+      std::fprintf(stderr, "morvelant-bench-compare: cannot write %s: %s\n", data, std::strerror(errno));
+      return 1;
+    }
+    std::fprintf(f, "# pixels width height");
+    for (int row = 0; row < kRows; ++row) std::fprintf(f, " \"%s\"", kNames[row]);
+    std::fprintf(f, "\n");
+    for (const Result& r : results) {
+      std::fprintf(f, "%ld %d %d", static_cast<long>(r.size.w) * r.size.h, r.size.w, r.size.h);
+      for (int row = 0; row < kRows; ++row) std::fprintf(f, " %.0f", r.ns[row]);
+      std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+  }
+  return 0;
+}

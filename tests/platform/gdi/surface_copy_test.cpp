@@ -1,0 +1,160 @@
+// BitBlt from a bitmap to a surface whose host counts its own writes moves only
+// what changed since the bitmap's last copy there. Whatever the bitmap, the
+// surface or anyone else did in between, the surface must end as a full copy
+// would leave it.
+#include <random>
+
+#include "gdi/surface_dc.h"
+#include "gdi_fixture.h"
+
+namespace gdi_test {
+namespace {
+
+constexpr int kW = 96, kH = 64;
+
+// A surface of our own, with the host's write count.
+struct Screen {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kW * kH, 0x00123456u);
+  uint64_t generation = 0;
+  bool counts = true;  // false: a host that keeps no count
+
+  host::Surface surface() { return {pixels.data(), kW, kH, kW, 0, 0, counts ? &generation : nullptr}; }
+  // Paints through a DC the way USER's BeginPaint hands one out, then lets it go.
+  template <class F>
+  void paint(const gdi::Box& clip, F&& f) {
+    HDC dc = gdi::CreateSurfaceDC(surface(), 0, 0, gdi::Region(clip));
+    ASSERT_NE(dc, nullptr);
+    f(dc);
+    gdi::DeleteSurfaceDC(dc);
+  }
+};
+
+COLORREF bitmap_pixel(const Canvas& c, int x, int y) { return c.at(x, y); }
+
+// The blit as a full copy would do it: every pixel of the rectangle inside the clip.
+void model_copy(std::vector<uint32_t>& model, const Canvas& c, const RECT& r, const gdi::Box& clip) {
+  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kH); ++y)
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kW); ++x)
+      if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
+        model[static_cast<size_t>(y) * kW + x] = gdi::to_xrgb(bitmap_pixel(c, x, y));
+}
+
+TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
+  std::mt19937 rng(99);
+  Canvas canvas(kW, kH);
+  canvas.clear(RGB(0, 0, 0));
+  Screen screen;
+  std::vector<uint32_t> model = screen.pixels;
+  std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
+  auto rect = [&] {
+    int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
+    int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
+    return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int what = pick(rng);
+    if (what < 40) {
+      // The bitmap changes: a figure, a filled rectangle, a pixel.
+      Tools tools(canvas.dc(), static_cast<COLORREF>(colour(rng)), static_cast<COLORREF>(colour(rng)));
+      if (what < 25) {
+        POINT p[5];
+        for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+        Polygon(canvas.dc(), p, 5);
+      } else if (what < 35) {
+        RECT r = rect();
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
+        FillRect(canvas.dc(), &r, b);
+        DeleteObject(b);
+      } else {
+        SetPixel(canvas.dc(), static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng)),
+                 static_cast<COLORREF>(colour(rng)));
+      }
+    } else if (what < 85) {
+      // A repaint: the whole surface now and then, else a rectangle, clipped like a paint DC.
+      const bool whole = what < 45;
+      const RECT r = whole ? RECT{0, 0, kW, kH} : rect();
+      const RECT cr = whole ? r : rect();
+      const gdi::Box clip = whole ? gdi::Box{0, 0, kW, kH}
+                                  : gdi::Box{std::max<int>(cr.left, 0), std::max<int>(cr.top, 0),
+                                             std::min<int>(cr.right, kW), std::min<int>(cr.bottom, kH)};
+      screen.paint(clip, [&](HDC dc) {
+        BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+               canvas.dc(), r.left, r.top, SRCCOPY);
+      });
+      if (!clip.empty()) model_copy(model, canvas, r, clip);
+    } else if (what < 92) {
+      // Someone else draws on the surface through GDI, a rectangle or a figure;
+      // what that draws is not under test here, what the next copy makes of it is.
+      const RECT r = rect();
+      const COLORREF c = static_cast<COLORREF>(colour(rng));
+      POINT p[4];
+      for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
+        if (what < 88) {
+          HBRUSH b = CreateSolidBrush(c);
+          FillRect(dc, &r, b);
+          DeleteObject(b);
+        } else {
+          Tools tools(dc, c, c);
+          Polygon(dc, p, 4);
+        }
+      });
+      model = screen.pixels;
+    } else {
+      // The host changes its own pixels, and says so.
+      const RECT r = rect();
+      const uint32_t c = static_cast<uint32_t>(colour(rng));
+      for (int yy = std::max<int>(r.top, 0); yy < std::min<int>(r.bottom, kH); ++yy)
+        for (int xx = std::max<int>(r.left, 0); xx < std::min<int>(r.right, kW); ++xx) {
+          screen.pixels[static_cast<size_t>(yy) * kW + xx] = c;
+          model[static_cast<size_t>(yy) * kW + xx] = c;
+        }
+      ++screen.generation;
+    }
+    for (int i = 0; i < kW * kH; ++i)
+      ASSERT_EQ(screen.pixels[static_cast<size_t>(i)], model[static_cast<size_t>(i)])
+          << "step " << step << " (operation " << what << ") at " << i % kW << "," << i / kW;
+  }
+}
+
+// The skipping is real: a pixel the host changes without counting it survives a
+// repaint of a bitmap area that was not written since the last copy, and is put
+// right as soon as the host counts, another DC draws, or the host keeps no count.
+TEST(SurfaceCopy, OnlyWrittenColumnsMoveWhileNothingElseTouchedTheSurface) {
+  enum Between { kNothing, kHostCounts, kOtherDraw, kNoCount };
+  const struct {
+    Between between;
+    bool survives;
+  } cases[] = {{kNothing, true}, {kHostCounts, false}, {kOtherDraw, false}, {kNoCount, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.between));
+    Canvas canvas(kW, kH);
+    canvas.clear(RGB(0, 0, 0));
+    Screen screen;
+    screen.counts = c.between != kNoCount;
+    auto repaint = [&](const RECT& r) {
+      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
+        BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+               canvas.dc(), r.left, r.top, SRCCOPY);
+      });
+    };
+    repaint({0, 0, kW, kH});
+    ASSERT_EQ(screen.pixels[0], 0u);
+    // A pixel changes behind GDI's back (the sentinel), then a figure elsewhere in the rectangle.
+    screen.pixels[5 * kW + 5] = 0x00ABCDEFu;
+    if (c.between == kHostCounts) ++screen.generation;
+    if (c.between == kOtherDraw)
+      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) { SetPixel(dc, 90, 60, RGB(1, 2, 3)); });
+    {
+      Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(200, 10, 10));
+      Rectangle(canvas.dc(), 20, 20, 40, 40);
+    }
+    repaint({0, 0, 50, 50});
+    EXPECT_EQ(screen.pixels[5 * kW + 5] == 0x00ABCDEFu, c.survives);
+    // The figure itself arrived in every case.
+    EXPECT_EQ(screen.pixels[30 * kW + 30], gdi::to_xrgb(RGB(200, 10, 10)));
+  }
+}
+
+}  // namespace
+}  // namespace gdi_test
