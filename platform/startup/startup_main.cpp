@@ -8,12 +8,14 @@
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "kernel/task.h"
+#include "startup/standard_streams.h"
 
 namespace {
 constexpr unsigned kHeadlessRunMs = 30000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
   host::Options options;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "rc.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
   rc::Options options;
   std::filesystem::path script, output, defFile, listFile;
   for (int i = 1; i < argc; ++i) {

@@ -31,6 +31,7 @@
 #include "host/host.h"
 #include "kernel/task.h"
 #include "random.h"
+#include "startup/standard_streams.h"
 #include "windows.h"
 
 extern "C" void __real_CNEWTON(void);
@@ -261,6 +262,7 @@ extern "C" LONG __wrap_DispatchMessage(const MSG* msg) {
 }
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
   Options o;
   if (int status = ParseOptions(argc, argv, &o)) return status;
   if (!o.frames.empty()) {
