@@ -65,6 +65,7 @@ struct Recording {
   int dispatchingTimer = 0;
   bool captured = false;
   bool failed = false;
+  bool framesStopped = false;
 };
 
 Recording g_recording;
@@ -183,7 +184,14 @@ void WriteFrame() {
   Recording& r = g_recording;
   char name[32];
   std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(r.idleSteps + r.timerSteps));
-  if (!r.host->write_png((std::filesystem::path(r.options->frames) / name).string())) r.failed = true;
+  if (r.framesStopped) return;
+  if (!r.host->write_png((std::filesystem::path(r.options->frames) / name).string())) {
+    // A full disk stays full: the first failed frame (already reported) ends the
+    // recording, through the saver's ordinary ending.
+    r.failed = true;
+    r.framesStopped = true;
+    r.host->set_end_time(r.host->elapsed_ms());
+  }
 }
 
 struct TempSettings {
