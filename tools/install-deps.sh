@@ -15,6 +15,11 @@ wanted=("${build_packages[@]}")
 if [ "${1:-}" = "--test" ]; then
   wanted+=("${test_packages[@]}")
 fi
+# Only `make fuzz` needs these: clang and its libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-14-dev)
+if [ "${1:-}" = "--fuzz" ]; then
+  wanted+=("${fuzz_packages[@]}")
+fi
 
 missing=()
 for p in "${wanted[@]}"; do
