@@ -74,6 +74,8 @@ put("fuzz_module_definition", "library.def",
 put("fuzz_resource_script", "morvelant.rc", read("morvelant.rc"))
 put("fuzz_resource_script", "defines.rc",
     "#define A 1\n#define B A|2\n#ifdef B\nSTRINGTABLE\nBEGIN\n B, \"one\\ttwo\"\nEND\n#else\n#error\n#endif\n")
+# A name longer than the file system takes: once a throw past every handler.
+put("fuzz_resource_script", "long-name.rc", "102 ICON \"" + "x" * 300 + ".ico\"\n#include \"" + "y" * 300 + ".h\"\n")
 
 # ---- Keystrokes: pairs of (operation, argument) for fuzz_edit_keys -------------------
 put("fuzz_edit_keys", "type-250.keys", bytes([5, 0, 0, ord("2"), 0, ord("5"), 0, ord("0"), 7, 0]))

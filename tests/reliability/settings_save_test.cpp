@@ -36,7 +36,7 @@ class SettingsSave : public ::testing::Test {
   SettingsSave() : env_("XDG_CONFIG_HOME", temp_.path().c_str()) {
     std::filesystem::create_directories(folder());
     // Other sections around ours, large enough that a save takes a while to write.
-    for (int i = 0; i < 2000; ++i) before_ += "k" + std::to_string(i) + "=" + std::string(40, 'a' + i % 26) + "\n";
+    for (int i = 0; i < 2000; ++i) before_ += "k" + std::to_string(i) + "=" + std::string(40, static_cast<char>('a' + i % 26)) + "\n";
     before_ = "; kept as it is\n[Before]\n" + before_ + "\n[Morvelant]\nDelay=";
     after_ = "\nOther=x\n\n[After]\nlast=1\n";
     spit(ini(), before_ + "0" + after_);

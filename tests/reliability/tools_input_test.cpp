@@ -99,6 +99,9 @@ TEST(ResourceCompiler, RefusesUnboundedInput) {
   spit(dir / "includes-big.rc", "\n#include \"big.h\"\n" + good);
   spit(dir / "icon-big.rc", "102 ICON big.h\n");
   ASSERT_EQ(symlink("/dev/zero", (dir / "zero.def").c_str()), 0);
+  const std::string long_name(300, 'x');
+  spit(dir / "long-name.rc", "102 ICON \"" + long_name + "\"\n");
+  spit(dir / "long-include.rc", "#include \"" + long_name + "\"\n");
 
   struct Case {
     std::vector<std::string> args;
@@ -112,6 +115,10 @@ TEST(ResourceCompiler, RefusesUnboundedInput) {
       {{"--def", "/dev/zero", "--dynamic-list", "out.list", "good.rc"}, "/dev/zero:0: not a regular file\n"},
       {{"--def", "zero.def", "--dynamic-list", "out.list", "good.rc"}, "zero.def:0: not a regular file\n"},
       {{"--def", "big.h", "--dynamic-list", "out.list", "good.rc"}, "big.h:0: larger than 4 MiB\n"},
+      // Names longer than the file system takes are no files, not a throw past every handler.
+      {{"long-name.rc"}, "long-name.rc:1: cannot find icon file '" + long_name + "'\n"},
+      {{"long-include.rc"}, "long-include.rc:1: cannot find include file '" + long_name + "'\n"},
+      {{long_name + ".rc"}, long_name + ".rc: no such resource script\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

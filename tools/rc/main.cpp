@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "rc.h"
+#include "source.h"
 #include "standard_streams.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   if (script.empty() || output.empty() || (!listFile.empty() && defFile.empty())) return usage();
 
   try {
-    if (!std::filesystem::is_regular_file(script)) {
+    if (!rc::is_file(script)) {
       std::cerr << script.string() << ": no such resource script\n";
       return 1;
     }

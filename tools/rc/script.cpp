@@ -316,7 +316,7 @@ class Parser {
     if (found.empty()) fail(fileToken.at, "cannot find icon file '" + fileToken.text + "'");
     std::string file = read_input(found, fileToken.at);
     std::vector<uint8_t> bytes(file.begin(), file.end());
-    if (read_ != nullptr) read_->push_back(std::filesystem::weakly_canonical(found));
+    if (read_ != nullptr) read_->push_back(canonical_or_same(found));
     std::string whyNot;
     std::vector<IconImage> images = read_icon_file(bytes, whyNot);
     if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);

@@ -20,6 +20,19 @@ Error::Error(const std::string& file, int line, const std::string& message)
 
 void fail(const Location& at, const std::string& message) { throw Error(at.file, at.line, message); }
 
+// A name too long for the file system, or a folder we may not enter, is simply no
+// file here: the caller's own "cannot find" names the line.
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path : canonical;
+}
+
 std::string read_input(const std::filesystem::path& path, const Location& from) {
   // Named by the line that asked for it; a file given on the command line is its own place.
   const std::string name = from.file == path.string() ? "" : "'" + path.string() + "' ";
@@ -262,7 +275,7 @@ class Preprocessor {
 
   void run(const std::filesystem::path& path, const Location& from, int depth) {
     if (depth > 32) fail(from, "#include nested too deeply");
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path);
+    std::filesystem::path canonical = canonical_or_same(path);
     if (onceOnly_.count(canonical) != 0) return;
     std::string text = read_input(path, from);
     if (read_ != nullptr) read_->push_back(canonical);
@@ -365,7 +378,7 @@ class Preprocessor {
 
   std::filesystem::path find_in_dirs(const std::string& name) {
     for (const auto& dir : options_.includeDirs) {
-      if (std::filesystem::is_regular_file(dir / name)) return dir / name;
+      if (is_file(dir / name)) return dir / name;
     }
     return {};
   }
@@ -412,11 +425,11 @@ class Preprocessor {
 std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides,
                                 const Options& options) {
   std::filesystem::path p(name);
-  if (p.is_absolute()) return std::filesystem::is_regular_file(p) ? p : std::filesystem::path();
+  if (p.is_absolute()) return is_file(p) ? p : std::filesystem::path();
   std::filesystem::path local = besides.parent_path() / p;
-  if (std::filesystem::is_regular_file(local)) return local;
+  if (is_file(local)) return local;
   for (const auto& dir : options.includeDirs) {
-    if (std::filesystem::is_regular_file(dir / p)) return dir / p;
+    if (is_file(dir / p)) return dir / p;
   }
   return {};
 }

@@ -356,7 +356,7 @@ TEST_F(ProfileFile, OversizedFileIsNeitherReadNorReplaced) {
 // The reason in the message is the one that stopped the save, not whatever errno
 // an earlier call happened to leave.
 TEST_F(ProfileFile, FailureNamesItsOwnReason) {
-  struct Case {
+  struct Planted {
     const char* what;
     std::function<void(const std::filesystem::path&)> plant;
     const char* reason;
@@ -368,7 +368,7 @@ TEST_F(ProfileFile, FailureNamesItsOwnReason) {
       {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
        "cannot read the settings file /dev/null: it is not a regular file; the setting was not saved"},
   };
-  for (const Case& c : cases) {
+  for (const Planted& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::create_directories(folder());
     c.plant(ini());
