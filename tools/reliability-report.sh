@@ -17,6 +17,13 @@ fuzz=${FUZZ_BUILD:-build-fuzz}
 
 make --no-print-directory build asan >/dev/null
 now() { date +%s.%N; }
+# The long soak runs beside everything else (it uses one core).
+if $long; then
+  long_log=$(mktemp)
+  long_start=$(date +%s.%N)
+  make --no-print-directory soak >"$long_log" &
+  long_pid=$!
+fi
 elapsed() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.1f", to - from }'; }
 
 # One figure line of a test's output ("figure: ...").
@@ -37,15 +44,16 @@ soak=$("$asan/tests/reliability/morvelant-soak" --hours 1 --delay 50 --size 640x
 soak_time=$(elapsed "$start")
 soak_steps=$(echo "$soak" | sed -n 's/.*: \([0-9]*\) steps.*/\1/p')
 
-long_row="| 24 virtual hours at delay 0, 160 x 120 (\`make soak\`) | not run by this report; \`tools/reliability-report.sh --long\` runs it | |"
-if $long; then
-  start=$(now)
-  long_soak=$(make --no-print-directory soak)
-  long_steps=$(echo "$long_soak" | sed -n 's/.*: \([0-9]*\) steps.*/\1/p')
-  long_row="| 24 virtual hours at delay 0, 160 x 120 (\`make soak\`, normal build) | counts flat every virtual minute and back at the end | $long_steps steps in $(elapsed "$start") s |"
-fi
 
 make --no-print-directory fuzz FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+
+long_row="| 24 virtual hours at delay 0, 160 x 120 (\`make soak\`) | not run by this report; \`tools/reliability-report.sh --long\` runs it | |"
+if $long; then
+  wait "$long_pid"
+  long_steps=$(sed -n 's/.*: \([0-9]*\) steps.*/\1/p' "$long_log")
+  long_row="| 24 virtual hours at delay 0, 160 x 120 (\`make soak\`, normal build) | counts flat every virtual minute and back at the end; cursor count back | $long_steps steps in $(elapsed "$long_start") s |"
+  rm -f "$long_log"
+fi
 fuzz_rows=""
 while read -r target runs seconds; do
   fuzz_rows+="| fuzz target \`$target\` (libFuzzer, ASan + UBSan) | no crash, leak or broken invariant from its seeds on | $runs executions in $seconds s |"$'\n'
