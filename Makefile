@@ -7,8 +7,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON (as CI runs it) makes every warning an error.
 WERROR     ?= OFF
 
-.PHONY: all deps run-deps test-deps package-deps build asan run test test-fast test-x11 bench bench-compare \
-        clean package package-test
+.PHONY: all deps run-deps test-deps package-deps fuzz-deps build asan run test test-fast test-x11 bench \
+        bench-compare clean package package-test fuzz soak
 
 all: build
 
@@ -86,5 +86,27 @@ bench-compare: build
 	@$(BUILD)/bench/compare/morvelant-bench-compare --data docs/performance.dat $(COMPARE_ARGS)
 	@gnuplot -e "data='docs/performance.dat'; out='docs/performance.png'" bench/compare/plot.gp
 
+# libFuzzer targets (clang, ASan + UBSan) in their own build: each replays its seeds
+# from tests/fuzz/seeds, then fuzzes for FUZZ_SECONDS.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-deps:
+	@./tools/install-deps.sh --fuzz
+
+$(FUZZ_BUILD)/build.ninja: CMakeLists.txt | fuzz-deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DMORVELANT_SANITIZE=ON -DMORVELANT_FUZZ=ON -DMORVELANT_TESTS=OFF \
+	  -DMORVELANT_BENCH=OFF >/dev/null
+
+fuzz: $(FUZZ_BUILD)/build.ninja
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
+	@./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The saver for SOAK_HOURS of virtual time at delay 0; CI runs one hour at delay 50.
+SOAK_HOURS ?= 24
+SOAK_SIZE  ?= 160x120
+soak: build
+	@$(BUILD)/tests/reliability/morvelant-soak --hours $(SOAK_HOURS) --delay 0 --size $(SOAK_SIZE)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

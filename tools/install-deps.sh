@@ -20,10 +20,14 @@ test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver 
   x11-xserver-utils x11-xkb-utils)
 package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
 
+# Only `make fuzz` needs these: clang and its libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-14-dev)
+
 case "${1:-}" in
   --run) wanted=("${run_packages[@]}") ;;
   --test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   --package) wanted=("${package_packages[@]}") ;;
+  --fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   *) wanted=("${build_packages[@]}") ;;
 esac
 

@@ -1,6 +1,9 @@
 // The installed host. Which one to install is the start-up's choice (platform/startup).
 #include "host/host.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,5 +31,16 @@ Host& current() {
 void install(std::unique_ptr<Host> host) { installed() = std::move(host); }
 
 std::unique_ptr<Host> uninstall() { return std::move(installed()); }
+
+namespace {
+std::atomic<FatalExitHook> g_fatal_exit_hook{nullptr};
+}  // namespace
+
+void set_fatal_exit_hook(FatalExitHook hook) { g_fatal_exit_hook.store(hook); }
+
+void fatal_exit(int status) {
+  if (FatalExitHook hook = g_fatal_exit_hook.load()) hook();
+  _exit(status);
+}
 
 }  // namespace host

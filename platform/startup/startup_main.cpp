@@ -13,6 +13,7 @@
 #include "kernel/task.h"
 #include "options.h"
 #include "restart.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ bool has_display() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
+  // A host that ends the process at once still leaves no lock file behind.
+  host::set_fatal_exit_hook(kernel::release_instance_lock);
   options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
   if (parsed.exit_status >= 0) return parsed.exit_status;
 

@@ -661,6 +661,23 @@ def case_saver_command_line(s):
           f"no display: status {result.returncode}, stderr {result.stderr!r}")
 
 
+def case_saver_display_lost(s):
+    # The X server goes away under a running saver: it ends (the connection is all it
+    # had) and leaves no instance lock file behind.
+    runtime = os.path.join(s.temp, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    saver = start_saver(s, XDG_RUNTIME_DIR=runtime)
+    s.find_window("Morvelant")
+    locks = lambda: [name for name in os.listdir(runtime) if name.endswith(".lock")]
+    check(wait_until(lambda: len(locks()) == 1, 5), f"the running saver holds no lock file in {runtime}: {locks()}")
+    s.xvfb.kill()
+    s.xvfb.wait(5)
+    s.xvfb = None
+    status = saver.wait_exit(5, "the X server went away")
+    check(status != 0, "the saver reported success after losing its display")
+    check(locks() == [], f"the saver left its lock file behind: {locks()}")
+
+
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in sorted(globals().items())
          if name.startswith("case_")}
 

@@ -9,6 +9,8 @@
 
 #include "options.h"
 #include "rc.h"
+#include "source.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
   rc::Options rcOptions;
   std::filesystem::path script, output, defFile, listFile;
   enum { kInclude = 'I', kOutput = 'o', kDef = 256, kList };
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   if (!listFile.empty() && defFile.empty()) return usage("--dynamic-list needs --def");
 
   try {
-    if (!std::filesystem::is_regular_file(script)) {
+    if (!rc::is_file(script)) {
       std::cerr << script.string() << ": no such resource script\n";
       return 1;
     }

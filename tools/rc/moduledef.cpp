@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "rc.h"
+#include "source.h"
 
 namespace rc {
 
@@ -239,11 +240,7 @@ ModuleDefinition parse_module_definition(const std::string& text, const std::str
 }
 
 ModuleDefinition read_module_definition(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string(), 0, "cannot open the module definition");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_module_definition(text.str(), file.string());
+  return parse_module_definition(read_input(file, Location{file.string(), 0}), file.string());
 }
 
 }  // namespace rc

@@ -328,9 +328,9 @@ class Parser {
     }
     std::filesystem::path found = find_file(fileToken.text, fileToken.at.file, options_);
     if (found.empty()) fail(fileToken.at, "cannot find icon file '" + fileToken.text + "'");
-    std::ifstream in(found, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (read_ != nullptr) read_->push_back(std::filesystem::weakly_canonical(found));
+    std::string file = read_input(found, fileToken.at);
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    if (read_ != nullptr) read_->push_back(canonical_or_same(found));
     std::string whyNot;
     std::vector<IconImage> images = read_icon_file(bytes, whyNot);
     if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);

@@ -1,6 +1,13 @@
 #include "source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +19,58 @@ Error::Error(const std::string& file, int line, const std::string& message)
     : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
 
 void fail(const Location& at, const std::string& message) { throw Error(at.file, at.line, message); }
+
+// A name too long for the file system, or a folder we may not enter, is simply no
+// file here: the caller's own "cannot find" names the line.
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path : canonical;
+}
+
+std::string read_input(const std::filesystem::path& path, const Location& from) {
+  // Named by the line that asked for it; a file given on the command line is its own place.
+  const std::string name = from.file == path.string() ? "" : "'" + path.string() + "' ";
+  // O_NONBLOCK: a FIFO named as an input is refused below, never waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) fail(from, "cannot open " + name + "(" + std::strerror(errno) + ")");
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fail(from, (name.empty() ? "" : name + "is ") + "not a regular file");
+  }
+  const std::string tooLarge = (name.empty() ? "" : name + "is ") + "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+  if (st.st_size > static_cast<off_t>(kMaxInputBytes)) {
+    close(fd);
+    fail(from, tooLarge);
+  }
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(std::min<size_t>(text.size() * 2, kMaxInputBytes + 1));
+    ssize_t n = read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      close(fd);
+      fail(from, "cannot read " + name + "(" + std::strerror(error) + ")");
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+    if (used > kMaxInputBytes) {
+      close(fd);
+      fail(from, tooLarge);
+    }
+  }
+  close(fd);
+  text.resize(used);
+  return text;
+}
 
 bool Token::is(const char* keyword) const {
   if (kind != Kind::Identifier) return false;
@@ -27,14 +86,6 @@ namespace {
 bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 // Dots belong to words so that a bare file name (morvelant.ico) is one token.
 bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-
-std::string read_text(const std::filesystem::path& path, const Location& from) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(from, "cannot open '" + path.string() + "'");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Replaces comments by blanks, keeping every newline so that line numbers hold.
 std::vector<std::string> strip_comments(const std::string& text, const std::string& fileName) {
@@ -207,6 +258,10 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
   }
 }
 
+constexpr int kMaxExpansionDepth = 64;
+// A real script makes a few thousand tokens.
+constexpr size_t kMaxTokens = size_t{1} << 18;
+
 struct Macro {
   std::vector<Token> body;
 };
@@ -220,9 +275,9 @@ class Preprocessor {
 
   void run(const std::filesystem::path& path, const Location& from, int depth) {
     if (depth > 32) fail(from, "#include nested too deeply");
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path);
+    std::filesystem::path canonical = canonical_or_same(path);
     if (onceOnly_.count(canonical) != 0) return;
-    std::string text = read_text(path, from);
+    std::string text = read_input(path, from);
     if (read_ != nullptr) read_->push_back(canonical);
     const std::string fileName = path.string();
     std::vector<std::string> lines = strip_comments(text, fileName);
@@ -323,17 +378,25 @@ class Preprocessor {
 
   std::filesystem::path find_in_dirs(const std::string& name) {
     for (const auto& dir : options_.includeDirs) {
-      if (std::filesystem::is_regular_file(dir / name)) return dir / name;
+      if (is_file(dir / name)) return dir / name;
     }
     return {};
   }
 
   // Replaces a defined name by its definition, which may use other names in turn.
+  // Definitions that use each other twice over double at every level, so both the
+  // depth and the whole output are capped: a script cannot make the compiler run
+  // out of time or memory.
   void expand(const Token& t, const Location& at, std::vector<Token>& out, int depth) {
+    if (out.size() >= kMaxTokens) {
+      fail(at, "the script makes more than " + std::to_string(kMaxTokens) + " tokens" +
+                   (depth > 0 ? " (expanding '" + outermost_ + "')" : ""));
+    }
     if (t.kind == Token::Kind::Identifier) {
       auto found = macros_.find(t.text);
       if (found != macros_.end() && expanding_.count(t.text) == 0) {
-        if (depth > 64) fail(at, "definition of '" + t.text + "' nested too deeply");
+        if (depth == 0) outermost_ = t.text;
+        if (depth > kMaxExpansionDepth) fail(at, "definition of '" + t.text + "' nested too deeply");
         expanding_.insert(t.text);
         for (Token b : found->second.body) {
           b.at = at;
@@ -352,6 +415,7 @@ class Preprocessor {
   std::vector<std::filesystem::path>* read_;
   std::map<std::string, Macro> macros_;
   std::set<std::string> expanding_;
+  std::string outermost_;  // the name in the text whose expansion is running
   std::set<std::filesystem::path> onceOnly_;
   std::vector<Token> out_;
 };
@@ -361,11 +425,11 @@ class Preprocessor {
 std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides,
                                 const Options& options) {
   std::filesystem::path p(name);
-  if (p.is_absolute()) return std::filesystem::is_regular_file(p) ? p : std::filesystem::path();
+  if (p.is_absolute()) return is_file(p) ? p : std::filesystem::path();
   std::filesystem::path local = besides.parent_path() / p;
-  if (std::filesystem::is_regular_file(local)) return local;
+  if (is_file(local)) return local;
   for (const auto& dir : options.includeDirs) {
-    if (std::filesystem::is_regular_file(dir / p)) return dir / p;
+    if (is_file(dir / p)) return dir / p;
   }
   return {};
 }

@@ -23,6 +23,14 @@ struct Token {
   bool is(const char* keyword) const;
 };
 
+// Every input (script, header, icon, module definition) is a regular file of at
+// most kMaxInputBytes, read whole; anything else fails as "from: message".
+constexpr uintmax_t kMaxInputBytes = uintmax_t{4} << 20;
+std::string read_input(const std::filesystem::path& path, const Location& from);
+// Never throw: a path the file system refuses is no file, and is its own canonical form.
+bool is_file(const std::filesystem::path& path);
+std::filesystem::path canonical_or_same(const std::filesystem::path& path);
+
 std::vector<Token> preprocess(const std::filesystem::path& script, const Options& options,
                               std::vector<std::filesystem::path>* read);
 

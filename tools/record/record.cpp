@@ -33,6 +33,7 @@
 #include "options.h"
 #include "random.h"
 #include "step_watch.h"
+#include "standard_streams.h"
 #include "windows.h"
 
 
@@ -59,6 +60,7 @@ struct Recording {
   uint64_t timerSteps = 0;
   bool captured = false;
   bool failed = false;
+  bool framesStopped = false;
 };
 
 Recording g_recording;
@@ -183,7 +185,14 @@ void WriteFrame() {
   Recording& r = g_recording;
   char name[32];
   std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(r.idleSteps + r.timerSteps));
-  if (!r.host->write_png((std::filesystem::path(r.options->frames) / name).string())) r.failed = true;
+  if (r.framesStopped) return;
+  if (!r.host->write_png((std::filesystem::path(r.options->frames) / name).string())) {
+    // A full disk stays full: the first failed frame (already reported) ends the
+    // recording, through the saver's ordinary ending.
+    r.failed = true;
+    r.framesStopped = true;
+    r.host->set_end_time(r.host->elapsed_ms());
+  }
 }
 
 int RecordDialog(const Options& o, host::HeadlessHost* host) {
@@ -229,6 +238,7 @@ void WatchTheSteps() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup::open_standard_descriptors();
   Options o;
   if (int status = ParseOptions(argc, argv, &o)) return status < 0 ? 0 : status;
   if (!o.frames.empty()) {

@@ -12,6 +12,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "host/host.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -58,7 +60,7 @@ int sdl_on_x_io_error(Display*) {
 
 }  // namespace
 
-void sdl_fatal_exit(int status) { _exit(status); }
+void sdl_fatal_exit(int status) { host::fatal_exit(status); }
 
 bool sdl_x11_root_window(const char* display_name, unsigned long& window) {
   Display* display = XOpenDisplay(display_name);

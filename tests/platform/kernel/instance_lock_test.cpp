@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,9 +47,105 @@ TEST_F(InstanceLockTest, OneHolderPerTarget) {
 TEST_F(InstanceLockTest, FileName) {
   std::string uid = std::to_string(getuid());
   EXPECT_EQ(InstanceLock::path_for(":0.0/x y"), temp_.path().string() + "/morvelant-" + uid + "-_0.0_x_y.lock");
+  // Without a runtime folder: a folder of the user's own in $TMPDIR, else in /tmp.
   for (const char* runtime : {static_cast<const char*>(nullptr), "", "relative"}) {
     ScopedEnv unset("XDG_RUNTIME_DIR", runtime);
-    EXPECT_EQ(InstanceLock::path_for("window-0x2a"), "/tmp/morvelant-" + uid + "-window-0x2a.lock");
+    {
+      ScopedEnv tmp("TMPDIR", nullptr);
+      EXPECT_EQ(InstanceLock::path_for("window-0x2a"),
+                "/tmp/morvelant-" + uid + "/morvelant-" + uid + "-window-0x2a.lock");
+    }
+    ScopedEnv tmp("TMPDIR", "/var/tmp/");
+    EXPECT_EQ(InstanceLock::path_for("w"), "/var/tmp/morvelant-" + uid + "/morvelant-" + uid + "-w.lock");
+  }
+}
+
+// Without XDG_RUNTIME_DIR the lock folder sits where every user may create names:
+// a folder someone else made, or one others may enter, must not let them create
+// or hold our lock (and so stop the saver from starting).
+TEST_F(InstanceLockTest, FallbackFolderMustBePrivate) {
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv tmp("TMPDIR", temp_.path().c_str());
+  const std::filesystem::path folder = temp_.path() / ("morvelant-" + std::to_string(getuid()));
+  {
+    InstanceLock made(":0");
+    EXPECT_EQ(made.state(), InstanceLock::State::Held) << "the folder is made when absent";
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    InstanceLock second(":0");
+    EXPECT_EQ(second.state(), InstanceLock::State::Busy);
+  }
+  std::filesystem::remove_all(folder);
+
+  const std::filesystem::path elsewhere = temp_.path() / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool needs_root;
+  } cases[] = {
+      {"open to others", [&] {
+         mkdir(folder.c_str(), 0777);
+         chmod(folder.c_str(), 0777);
+       }, false},
+      {"enterable by the group", [&] {
+         mkdir(folder.c_str(), 0710);
+         chmod(folder.c_str(), 0710);
+       }, false},
+      {"a link to a private folder", [&] {
+         mkdir(elsewhere.c_str(), 0700);
+         (void)!symlink(elsewhere.c_str(), folder.c_str());
+       }, false},
+      {"a file", [&] { kernel_test::spit(folder, "x"); }, false},
+      {"another user's", [&] {
+         mkdir(folder.c_str(), 0700);
+         (void)!chown(folder.c_str(), 65534, 65534);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) continue;
+    c.plant();
+    {
+      InstanceLock lock(":0");
+      EXPECT_EQ(lock.state(), InstanceLock::State::Unavailable) << "the task then runs as the only one";
+      EXPECT_FALSE(std::filesystem::exists(folder / std::filesystem::path(InstanceLock::path_for(":0")).filename()));
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(elsewhere);
+  }
+}
+
+// Every way out that runs no destructor still removes the lock file.
+TEST_F(InstanceLockTest, LockFileGoesOnEveryExit) {
+  struct Way {
+    const char* what;
+    void (*leave)();
+  } ways[] = {
+      {"std::exit", [] { std::exit(3); }},
+      {"release, then _exit", [] {
+         kernel::release_instance_lock();
+         kernel::release_instance_lock();
+         _exit(3);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto* lock = new InstanceLock(":0");
+      auto* other = new InstanceLock(":1");
+      if (lock->state() != InstanceLock::State::Held || other->state() != InstanceLock::State::Held) _exit(1);
+      way.leave();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(std::filesystem::exists(InstanceLock::path_for(":0")));
+    EXPECT_FALSE(std::filesystem::exists(InstanceLock::path_for(":1")));
   }
 }
 

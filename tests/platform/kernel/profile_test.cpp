@@ -1,16 +1,22 @@
 // Profile files: lookup rules, edits that keep every other byte, atomic
 // replacement, the Windows directory, and files that are hostile or out of reach.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kernel/trace.h"
 #include "temp_config.h"
 #include "windows.h"
 
@@ -302,6 +308,140 @@ TEST_F(ProfileFile, OutOfReach) {
   ScopedEnv config("XDG_CONFIG_HOME", locked.c_str());
   EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "1", "control.ini"));
   EXPECT_FALSE(std::filesystem::exists(locked / "morvelant"));
+}
+
+// The texts the hard-error handler was given: what a person would be shown.
+class HardErrors {
+ public:
+  HardErrors() {
+    texts().clear();
+    kernel::set_hard_error_handler([](const char* text) { texts().push_back(text); });
+  }
+  ~HardErrors() { kernel::set_hard_error_handler(nullptr); }
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+};
+
+// A file beyond the limit (here mostly a hole, as a hostile one would be) is not
+// read, and a save leaves it exactly as it was and says so.
+TEST_F(ProfileFile, OversizedFileIsNeitherReadNorReplaced) {
+  const std::string head = "[Morvelant]\nDelay=250\n";
+  for (off_t size : {off_t{128} << 20 | 1, off_t{4} << 30}) {
+    SCOPED_TRACE(size);
+    put(head);
+    ASSERT_EQ(truncate(ini().c_str(), size), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(ini().c_str(), &before), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetPrivateProfileInt("Morvelant", "Delay", 7, "control.ini"), 7u);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("larger than 128 MiB; it is not read"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    HardErrors errors;
+    EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "300", "control.ini"));
+    ASSERT_EQ(errors.texts().size(), 1u);
+    EXPECT_NE(errors.texts()[0].find("larger than 128 MiB; it was left as it is"), std::string::npos);
+    ASSERT_EQ(stat(ini().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
+  }
+}
+
+// The reason in the message is the one that stopped the save, not whatever errno
+// an earlier call happened to leave.
+TEST_F(ProfileFile, FailureNamesItsOwnReason) {
+  struct Planted {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "cannot read the settings file %: it is a folder, not a file; the setting was not saved"},
+      {"a FIFO", [](const std::filesystem::path& p) { mkfifo(p.c_str(), 0600); },
+       "cannot read the settings file %: it is not a regular file; the setting was not saved"},
+      {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
+       "cannot read the settings file /dev/null: it is not a regular file; the setting was not saved"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(folder());
+    c.plant(ini());
+    HardErrors errors;
+    EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "1", "control.ini"));
+    std::string expected = c.reason;
+    if (size_t at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, ini().string());
+    EXPECT_EQ(errors.texts(), std::vector<std::string>{expected});
+    std::filesystem::remove_all(ini());
+  }
+
+  kernel_test::WithoutPrivileges ordinary_user;
+  if (!ordinary_user.active()) GTEST_SKIP() << "cannot give up root's file privileges here";
+  put("[Morvelant]\nDelay=2\n");
+  ASSERT_EQ(chmod(folder().c_str(), 0500), 0);
+  HardErrors errors;
+  EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "1", "control.ini"));
+  EXPECT_EQ(errors.texts(), std::vector<std::string>{"cannot write the settings file " + ini().string() +
+                                                     ": Permission denied; the setting was not saved"});
+}
+
+// A save killed before its rename leaves its temporary file; the next save removes
+// it, but never one that a live writer still holds, nor a name not of our making.
+TEST_F(ProfileFile, SaveRemovesTemporariesOfKilledSaves) {
+  put("[Morvelant]\nDelay=1\n");
+  const std::vector<std::string> kept_names = {".control.ini.Held01", ".control.ini.toolong", ".other.ini.AbC123",
+                                               "control.ini.AbC123"};
+  for (const std::string& name : kept_names) spit(folder() / name, "x");
+  spit(folder() / ".control.ini.AbC123", "a whole copy");
+  spit(folder() / ".control.ini.zz9ZZ9", "another");
+  int held = open((folder() / ".control.ini.Held01").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(WritePrivateProfileString("Morvelant", "Delay", "2", "control.ini"));
+  std::vector<std::string> expected = kept_names;
+  expected.push_back("control.ini");
+  std::vector<std::string> entries = folder_entries();
+  std::sort(entries.begin(), entries.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+  close(held);
+  EXPECT_EQ(slurp(ini()), "[Morvelant]\nDelay=2\n");
+}
+
+// Saves from several processes at once, each of its own key: every one lands.
+TEST_F(ProfileFile, WritersAtOnceAllLand) {
+  const std::string other = "[Other]\nkeep=this\n";
+  put(other);
+  constexpr int kWriters = 4, kSaves = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string key = "K" + std::to_string(w);
+      for (int i = 1; i <= kSaves; ++i)
+        if (!WritePrivateProfileString("Morvelant", key.c_str(), std::to_string(i).c_str(), "control.ini")) _exit(1);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int w = 0; w < kWriters; ++w)
+    EXPECT_EQ(GetPrivateProfileInt("Morvelant", ("K" + std::to_string(w)).c_str(), 0, "control.ini"),
+              static_cast<UINT>(kSaves))
+        << "writer " << w << "'s last save was lost";
+  EXPECT_EQ(read_string("Other", "keep", ""), "this");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
 }
 
 }  // namespace

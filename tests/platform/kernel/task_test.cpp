@@ -159,4 +159,31 @@ TEST_F(TaskStart, StartUpProgram) {
   }
 }
 
+// Started with standard descriptors closed, the start-up opens them on /dev/null
+// before anything else can take their numbers (a lock file, the X connection).
+TEST_F(TaskStart, ClosedStandardDescriptorsAreReopened) {
+  const std::vector<std::vector<int>> closed = {{0}, {1}, {2}, {1, 2}, {0, 1, 2}};
+  for (const std::vector<int>& fds : closed) {
+    SCOPED_TRACE(::testing::PrintToString(fds));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("PROBE_STANDARD_DESCRIPTORS", "1", 1);
+      int null_fd = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 2; ++fd) dup2(null_fd, fd);
+      close(null_fd);
+      for (int fd : fds) close(fd);
+      char* argv[] = {const_cast<char*>(MORVELANT_STARTUP_PROBE), const_cast<char*>("--headless"), nullptr};
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the descriptor that is not /dev/null";
+  }
+}
+
 }  // namespace

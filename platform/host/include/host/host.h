@@ -146,6 +146,14 @@ void install(std::unique_ptr<Host> host);
 // Takes back the installed host (tests that build one host after another).
 std::unique_ptr<Host> uninstall();
 
+// A host that must end the process at once (the display connection is gone, the
+// hack's window destroyed) calls fatal_exit, which runs the hook and then _exit.
+// The start-up points the hook at what must not be left behind (the instance
+// lock file); it must be async-signal-safe.
+using FatalExitHook = void (*)();
+void set_fatal_exit_hook(FatalExitHook hook);
+[[noreturn]] void fatal_exit(int status);
+
 // What the start-up tells the host it makes about this run of the program.
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]

@@ -23,8 +23,9 @@ HINSTANCE previous_instance();
 bool is_instance(HINSTANCE instance);
 
 // One instance per host target. The lock is an flock on a file in
-// $XDG_RUNTIME_DIR (else /tmp); it goes with the process that holds it, so a
-// crashed instance never leaves it behind.
+// $XDG_RUNTIME_DIR (else in $TMPDIR/morvelant-UID, used only while it is a folder
+// private to the user); it goes with the process that holds it, so a crashed
+// instance's leftover file never blocks a start.
 class InstanceLock {
  public:
   enum class State {
@@ -49,6 +50,12 @@ class InstanceLock {
   int fd_ = -1;
   State state_ = State::Unavailable;
 };
+
+// Unlinks and lets go of every instance lock this process holds. Registered with
+// atexit when the first lock is taken, so std::exit removes the files too; a path
+// that ends the process otherwise (_exit after an X error, a fatal signal) calls
+// it first. Async-signal-safe, and a second call does nothing.
+void release_instance_lock();
 
 using TaskEntry = int16_t (*)(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int16_t nCmdShow);
 
