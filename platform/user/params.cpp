@@ -98,12 +98,12 @@ std::vector<void*>& procedures() {
 
 }  // namespace
 
-LowCopy::LowCopy(const void* data, size_t size) : size_(size) {
+LowCopy::LowCopy(const void* data, size_t size) {
   data_ = arena_take(size);
   if (data_ && data && size) std::memcpy(data_, data, size);
 }
 
-LowCopy::LowCopy(size_t size) : size_(size) {
+LowCopy::LowCopy(size_t size) {
   data_ = arena_take(size);
   if (data_) std::memset(data_, 0, size);
 }

@@ -204,7 +204,6 @@ class LowCopy {
 
  private:
   void* data_ = nullptr;
-  size_t size_ = 0;
 };
 template <class T>
 T* lparam_pointer(LPARAM lParam) {
