@@ -38,7 +38,7 @@ namespace {
 // Far beyond any real profile file (the original platform stopped at 64 KB), and
 // enough that reading one costs a start little: a larger file is not read, and a
 // save leaves it as it is.
-constexpr size_t kMaxProfileBytes = size_t{128} << 20;
+constexpr size_t kMaxProfileBytes = size_t{4} << 20;
 
 std::string windows_directory() {
   std::string base;

@@ -262,13 +262,13 @@ TEST_F(ProfileFile, BadInput) {
   EXPECT_FALSE(WritePrivateProfileString("M", "k", "1", "control.ini"));
 }
 
-TEST_F(ProfileFile, HundredMegabyteFile) {
-  // 100 MB of long junk lines with the section at the very end.
+TEST_F(ProfileFile, LargestFileTheLimitAllows) {
+  // Just under the 4 MiB limit: long junk lines with the section at the very end.
   std::string line(1023, 'j');
   line += '\n';
   std::string bytes;
-  bytes.reserve(100u << 20);
-  while (bytes.size() < (100u << 20)) bytes += line;
+  bytes.reserve(4u << 20);
+  while (bytes.size() + line.size() + 64 < (4u << 20)) bytes += line;
   const size_t junk = bytes.size();
   bytes += "[Morvelant]\nDelay=250\n";
   put(bytes);
@@ -328,7 +328,7 @@ class HardErrors {
 // read, and a save leaves it exactly as it was and says so.
 TEST_F(ProfileFile, OversizedFileIsNeitherReadNorReplaced) {
   const std::string head = "[Morvelant]\nDelay=250\n";
-  for (off_t size : {off_t{128} << 20 | 1, off_t{4} << 30}) {
+  for (off_t size : {off_t{4} << 20 | 1, off_t{4} << 30}) {
     SCOPED_TRACE(size);
     put(head);
     ASSERT_EQ(truncate(ini().c_str(), size), 0);
@@ -338,13 +338,13 @@ TEST_F(ProfileFile, OversizedFileIsNeitherReadNorReplaced) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(GetPrivateProfileInt("Morvelant", "Delay", 7, "control.ini"), 7u);
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("larger than 128 MiB; it is not read"), std::string::npos) << said;
+    EXPECT_NE(said.find("larger than 4 MiB; it is not read"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     HardErrors errors;
     EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "300", "control.ini"));
     ASSERT_EQ(errors.texts().size(), 1u);
-    EXPECT_NE(errors.texts()[0].find("larger than 128 MiB; it was left as it is"), std::string::npos);
+    EXPECT_NE(errors.texts()[0].find("larger than 4 MiB; it was left as it is"), std::string::npos);
     ASSERT_EQ(stat(ini().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, size);
