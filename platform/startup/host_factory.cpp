@@ -7,8 +7,6 @@
 
 namespace startup {
 
-namespace {
-
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -16,8 +14,6 @@ bool has_display() {
   }
   return false;
 }
-
-}  // namespace
 
 std::unique_ptr<host::Host> create_host(const host::Options& options) {
   if (!options.force_headless && has_display()) return host::create_sdl_host(options);

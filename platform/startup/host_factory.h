@@ -10,6 +10,9 @@
 
 namespace startup {
 
+// DISPLAY or WAYLAND_DISPLAY names a display (an empty value names none).
+bool has_display();
+
 // Prints one sentence on stderr and returns null when the chosen host cannot start.
 std::unique_ptr<host::Host> create_host(const host::Options& options);
 

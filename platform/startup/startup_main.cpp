@@ -57,14 +57,6 @@ const std::vector<options::Option> kOptions = {
     {"headless", 0, options::Takes::Nothing, nullptr, nullptr, kHeadless},
 };
 
-bool has_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!has_display() && !host_options.force_headless) {
+  if (!startup::has_display() && !host_options.force_headless) {
     std::fprintf(stderr,
                  "morvelant: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset); "
                  "morvelant-record draws the saver into a PNG file without one.\n");
