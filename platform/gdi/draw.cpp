@@ -171,8 +171,8 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
                      int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes) {
   SurfaceCopy& c = bitmap.copy;
   raster::Damage& d = bitmap.damage;
-  const bool known = !bitmap.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride && c.width == to.width &&
-                     c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
+  const bool known = !bitmap.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride &&
+                     c.width == to.width && c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
                      c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
     if (x0 < x1)

@@ -218,7 +218,8 @@ TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
       } else if (what < 95) {
         // Someone else writes the surface through GDI.
         const RECT r = rect();
-        HDC dc = gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0, gdi::Region(gdi::Box{0, 0, w, h}));
+        HDC dc = gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0,
+                                      gdi::Region(gdi::Box{0, 0, w, h}));
         HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
         FillRect(dc, &r, b);
         DeleteObject(b);
