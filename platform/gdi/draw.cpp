@@ -2,6 +2,7 @@
 // BitBlt, pixels, and the clipped writers of gdi_private.h. Here is decided
 // which pixels change (scan.cpp) and in what colour; raster/ writes them.
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "objects.h"
@@ -174,9 +175,14 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
   const bool known = !bitmap.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride &&
                      c.width == to.width && c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
                      c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
+  // The two are different memory, and the surface's record is moved once for the
+  // whole call: a row costs one memcpy and nothing else.
+  if (to.damage) ++to.damage->writes;
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
     if (x0 < x1)
-      raster::copy_rect(to, x0, y, from, static_cast<int>(x0 + shift_x), static_cast<int>(y + shift_y), x1 - x0, 1);
+      std::memcpy(to.pixels + static_cast<ptrdiff_t>(y) * to.stride + x0,
+                  from.pixels + (y + shift_y) * from.stride + (x0 + shift_x),
+                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
   };
   if (known) {
     const int shift = d.tile_shift;
