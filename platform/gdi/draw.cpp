@@ -50,6 +50,14 @@ class SpanWriter {
     }
     clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
   }
+  // One pixel (a steep line's): every one on a row of its own, so its tile goes
+  // straight to the row's record.
+  void pixel(int64_t y, int64_t x) const {
+    if (!one_box_) return (*this)(y, x, x + 1);
+    if (y < top_ || y >= bottom_ || x < left_ || x >= right_) return;
+    target_.pixels[y * target_.stride + x] = color_;
+    if (rows_) rows_[y] |= uint64_t{1} << (x >> shift_);
+  }
 
  private:
   void write(int y, int x0, int x1) const {
