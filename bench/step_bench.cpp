@@ -54,4 +54,34 @@ void BM_DrawingStep1920x1080(benchmark::State& state) {
 BENCHMARK(BM_DrawingStep1920x1080)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// A clear and the repaint that follows it, the same figure drawn between them
+// as in a step: the canvas filled black, the whole screen invalidated and painted.
+void BM_ClearStep1920x1080(benchmark::State& state) {
+  support::InstallSaverHost(1920, 1080, 12345);
+  user::reset_for_tests();
+  g_mouseMoveCount = 0;
+
+  WNDCLASS wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+  wc.lpfnWndProc = WNDPROC;
+  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = g_programName;
+  RegisterClass(&wc);
+  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, 1921, 1081, NULL, NULL, NULL, NULL);
+  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
+  UpdateWindow(g_hwndSaver);
+  g_randomState = 12345;
+  for (int i = 0; i < 100; ++i) CNEWTON();
+
+  for (auto _ : state) {
+    CLEARSCREEN();
+    FillFigure(g_figure.vertices, g_figure.vertexCount, g_figure.red, g_figure.green, g_figure.blue);
+    InvalidateRect(g_hwndSaver, &g_figure.bounds, FALSE);
+    UpdateWindow(g_hwndSaver);
+  }
+  DestroyWindow(g_hwndSaver);
+  user::reset_for_tests();
+}
+BENCHMARK(BM_ClearStep1920x1080)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace

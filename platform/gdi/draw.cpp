@@ -2,6 +2,7 @@
 // BitBlt, pixels, and the clipped writers of gdi_private.h. Here is decided
 // which pixels change (scan.cpp) and in what colour; raster/ writes them.
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "objects.h"
@@ -48,6 +49,14 @@ class SpanWriter {
       return;
     }
     clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
+  }
+  // One pixel (a steep line's): every one on a row of its own, so its tile goes
+  // straight to the row's record.
+  void pixel(int64_t y, int64_t x) const {
+    if (!one_box_) return (*this)(y, x, x + 1);
+    if (y < top_ || y >= bottom_ || x < left_ || x >= right_) return;
+    target_.pixels[y * target_.stride + x] = color_;
+    if (rows_) rows_[y] |= uint64_t{1} << (x >> shift_);
   }
 
  private:
@@ -113,14 +122,52 @@ void for_each_clipped_box(const DC& dc, int64_t left, int64_t top, int64_t right
 
 void fill_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t color) {
   raster::Target target = dc.target();
-  for_each_clipped_box(dc, left, top, right, bottom,
-                       [&](int l, int t, int r, int b) { raster::fill_rect(target, l, t, r, b, color); });
+  bool whole = false;
+  for_each_clipped_box(dc, left, top, right, bottom, [&](int l, int t, int r, int b) {
+    raster::fill_rect(target, l, t, r, b, color);
+    whole = whole || (l == 0 && t == 0 && r == dc.width && b == dc.height);
+  });
+  // A bitmap cleared whole: remembered as one colour rather than as every tile written.
+  if (whole && dc.kind == DCKind::Memory) {
+    Bitmap* bitmap = tables().bitmaps.get(handle_value(dc.bitmap));
+    if (bitmap && bitmap->damage.rows && bitmap->pixels.get() == dc.pixels) {
+      reset_damage(*bitmap);
+      bitmap->solid = true;
+      bitmap->solid_color = color;
+    }
+  }
 }
 
 void xor_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t mask) {
   raster::Target target = dc.target();
   for_each_clipped_box(dc, left, top, right, bottom,
                        [&](int l, int t, int r, int b) { raster::xor_rect(target, l, t, r, b, mask); });
+}
+
+// A box of a bitmap filled whole in one colour since, to a surface: the tiles
+// written since are copied, the rest is that colour and is filled, which does
+// not read the bitmap at all.
+void copy_solid_box(const Bitmap& bitmap, const raster::Target& to, const raster::Target& from, int64_t shift_x,
+                    int64_t shift_y, const Box& b) {
+  const int shift = bitmap.damage.tile_shift;
+  const int left = static_cast<int>(b.left + shift_x), right = static_cast<int>(b.right + shift_x);
+  const int first = left >> shift, last = (right - 1) >> shift;
+  for (int32_t y = b.top; y < b.bottom; ++y) {
+    const int by = static_cast<int>(y + shift_y);
+    const uint64_t written = bitmap.damage.rows[by];
+    // Runs of written and of clean tiles, one after the other along the row.
+    for (int t = first; t <= last;) {
+      const bool dirty = (written >> t) & 1;
+      const int end = std::min(last + 1, t + std::countr_one((dirty ? written : ~written) >> t));
+      const int x0 = std::max(left, t << shift), x1 = std::min(right, end << shift);
+      if (dirty)
+        raster::copy_rect(to, static_cast<int>(x0 - shift_x), y, from, x0, by, x1 - x0, 1);
+      else
+        raster::fill_rect(to, static_cast<int>(x0 - shift_x), y, static_cast<int>(x1 - shift_x), y + 1,
+                          bitmap.solid_color);
+      t = end;
+    }
+  }
 }
 
 // BitBlt's SRCCOPY from a bitmap to a surface whose host counts its own writes.
@@ -133,12 +180,17 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
                      int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes) {
   SurfaceCopy& c = bitmap.copy;
   raster::Damage& d = bitmap.damage;
-  const bool known = c.valid && c.pixels == to.pixels && c.stride == to.stride && c.width == to.width &&
-                     c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
+  const bool known = !bitmap.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride &&
+                     c.width == to.width && c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
                      c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
+  // The two are different memory, and the surface's record is moved once for the
+  // whole call: a row costs one memcpy and nothing else.
+  if (to.damage) ++to.damage->writes;
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
     if (x0 < x1)
-      raster::copy_rect(to, x0, y, from, static_cast<int>(x0 + shift_x), static_cast<int>(y + shift_y), x1 - x0, 1);
+      std::memcpy(to.pixels + static_cast<ptrdiff_t>(y) * to.stride + x0,
+                  from.pixels + (y + shift_y) * from.stride + (x0 + shift_x),
+                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
   };
   if (known) {
     const int shift = d.tile_shift;
@@ -184,9 +236,15 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
       }
     }
   } else {
-    for (const Box& b : boxes)
-      raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + shift_x), static_cast<int>(b.top + shift_y),
-                        b.right - b.left, b.bottom - b.top);
+    for (const Box& b : boxes) {
+      if (bitmap.solid)
+        copy_solid_box(bitmap, to, from, shift_x, shift_y, b);
+      else
+        raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + shift_x),
+                          static_cast<int>(b.top + shift_y), b.right - b.left, b.bottom - b.top);
+    }
+    // The written tiles are forgotten below, and with them what the colour told.
+    bitmap.solid = false;
     // One block copied whole says what that block of the surface holds from now on.
     c = SurfaceCopy{};
     if (boxes.size() == 1) {

@@ -57,6 +57,11 @@ struct Bitmap {
   std::unique_ptr<uint64_t[]> damage_rows;
   raster::Damage damage;
   SurfaceCopy copy;
+  // Set when the whole bitmap was filled in one colour: every pixel outside the
+  // tiles written since is `solid_color`, so its next whole copy to a surface
+  // fills those instead of reading them. Cleared by that copy.
+  bool solid = false;
+  uint32_t solid_color = 0;
 };
 
 // Every write to any surface through GDI counts here (rows are not kept).

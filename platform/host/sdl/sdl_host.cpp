@@ -64,6 +64,13 @@ struct SdlWindow {
   SdlShmImage* shm = nullptr;     // the saver's pixels in X shared memory, put without waiting
 };
 
+// Every change we make ourselves to pixels that surface() handed out (a surface
+// made or remade, the -fps text, a window gone), counted for GDI as
+// host::Surface::generation: while it stands still, what GDI last copied to a
+// surface is still there. One count for the process, so a window or a host made
+// anew never meets an old value.
+uint64_t g_own_writes = 0;
+
 Rect sdl_intersect(const Rect& a, const Rect& b) {
   int left = std::max(a.x, b.x);
   int top = std::max(a.y, b.y);
@@ -319,6 +326,7 @@ void SdlHost::stop_video() {
 }
 
 bool SdlHost::reopen() {
+  ++g_own_writes;
   stop_video();
   after_reopen_ = true;
   overlay_ = SdlFpsOverlay();
@@ -444,6 +452,7 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
 }
 
 bool SdlHost::acquire_surface(SdlWindow& window) {
+  ++g_own_writes;
   if (window.shm == nullptr && sdl_make_shm(window, sdl_x11_display(window.window))) {
     window.direct = true;
     window.stale = false;
@@ -468,6 +477,7 @@ bool SdlHost::acquire_surface(SdlWindow& window) {
 // SDL drops a window's framebuffer when the window changes size. What was drawn is
 // carried over so the next paint need not start from nothing.
 void SdlHost::refresh_surface(SdlWindow& window) {
+  ++g_own_writes;
   if (window.shm != nullptr) {
     SdlShmImage* old = window.shm;
     int old_w = 0, old_h = 0, old_stride = 0;
@@ -522,6 +532,7 @@ void SdlHost::refresh_surface(SdlWindow& window) {
 void SdlHost::destroy_window(WindowId id) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->id != id) continue;
+    ++g_own_writes;
     sdl_free_source(*it);
     sdl_x11_shm_destroy(it->shm, it->foreign && terminating_);
     it->shm = nullptr;
@@ -558,6 +569,7 @@ Surface SdlHost::surface(WindowId id) {
   Surface surface;
   surface.origin_x = window->origin_x;
   surface.origin_y = window->origin_y;
+  surface.generation = &g_own_writes;
   if (window->shm != nullptr) {
     surface.pixels = sdl_x11_shm_pixels(window->shm, surface.width, surface.height, surface.stride);
   } else if (window->direct) {
@@ -621,6 +633,7 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
     for (const SDL_Rect& r : rects_) covered = covered || !sdl_intersect({r.x, r.y, r.w, r.h}, box).empty();
     if (!box.empty() && (changed || covered)) {
       overlay_.draw(pixels);
+      ++g_own_writes;
       rects_.push_back({box.x, box.y, box.w, box.h});
     }
   }
@@ -724,6 +737,9 @@ bool SdlHost::poll_event(Event& event) {
         if (SdlWindow* window = find(t.event.window)) refresh_surface(*window);
         break;
       case SdlReaction::Exposed:
+        // Our pixels are as they were, but the next paint copies in full all the
+        // same: the window shows the whole canvas again whatever happened to it.
+        ++g_own_writes;
         if (SdlWindow* window = find(t.event.window)) present_all(*window);
         break;
       case SdlReaction::Terminate:

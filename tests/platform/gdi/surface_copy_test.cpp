@@ -156,5 +156,87 @@ TEST(SurfaceCopy, OnlyWrittenColumnsMoveWhileNothingElseTouchedTheSurface) {
   }
 }
 
+// A bitmap filled whole in one colour copies the tiles written since and fills
+// the rest with that colour. Cleared between repaints, through clips, repainted
+// whole, all but its last row and column (as the saver does after a clear) or in
+// pieces, at two tile sizes: the surface ends as a full copy would leave it.
+TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
+  const struct {
+    int w, h;
+  } sizes[] = {{96, 64}, {300, 40}};  // tiles of 2 and of 8 pixels
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.w);
+    const int w = size.w, h = size.h;
+    std::mt19937 rng(7);
+    Canvas canvas(w, h);
+    std::vector<uint32_t> screen(static_cast<size_t>(w) * h, 0x00123456u), model = screen;
+    uint64_t generation = 0;
+    std::uniform_int_distribution<int> x(-8, w + 8), y(-8, h + 8), colour(0, 0xFFFFFF), pick(0, 99);
+    auto rect = [&] {
+      int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
+      int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
+      return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+    };
+    auto paint = [&](const RECT& r) {
+      const gdi::Box clip{std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, w),
+                          std::min<int>(r.bottom, h)};
+      HDC dc = gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0, gdi::Region(clip));
+      ASSERT_NE(dc, nullptr);
+      BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+             canvas.dc(), r.left, r.top, SRCCOPY);
+      gdi::DeleteSurfaceDC(dc);
+      for (int yy = clip.top; yy < clip.bottom; ++yy)
+        for (int xx = clip.left; xx < clip.right; ++xx)
+          model[static_cast<size_t>(yy) * w + xx] = gdi::to_xrgb(canvas.at(xx, yy));
+    };
+    const RECT whole{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+    for (int step = 0; step < 1500; ++step) {
+      const int what = pick(rng);
+      if (what < 20) {
+        // A clear: the whole bitmap, sometimes by a rectangle larger than it, or
+        // through a clip that keeps part of it out (then it is no clear at all).
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
+        RECT r = what < 12 ? whole : RECT{-3, -3, static_cast<int16_t>(w + 3), static_cast<int16_t>(h + 3)};
+        if (what >= 16) {
+          SaveDC(canvas.dc());
+          IntersectClipRect(canvas.dc(), 0, 0, static_cast<int16_t>(w - 1 - step % 3), static_cast<int16_t>(h));
+        }
+        FillRect(canvas.dc(), &r, b);
+        if (what >= 16) RestoreDC(canvas.dc(), -1);
+        DeleteObject(b);
+      } else if (what < 50) {
+        Tools tools(canvas.dc(), static_cast<COLORREF>(colour(rng)), static_cast<COLORREF>(colour(rng)));
+        POINT p[5];
+        for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+        Polygon(canvas.dc(), p, 5);
+      } else if (what < 90) {
+        // A repaint: whole, all but the last row and column, or a rectangle.
+        const RECT r = what < 62 ? whole
+                       : what < 74 ? RECT{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)}
+                                   : rect();
+        paint(r);
+      } else if (what < 95) {
+        // Someone else writes the surface through GDI.
+        const RECT r = rect();
+        HDC dc = gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0,
+                                      gdi::Region(gdi::Box{0, 0, w, h}));
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        gdi::DeleteSurfaceDC(dc);
+        model = screen;
+      } else {
+        // The host changes a pixel of its own, and counts it.
+        const size_t at = static_cast<size_t>(pick(rng)) * 7 % screen.size();
+        screen[at] = model[at] = static_cast<uint32_t>(colour(rng));
+        ++generation;
+      }
+      for (size_t i = 0; i < screen.size(); ++i)
+        ASSERT_EQ(screen[i], model[i]) << "step " << step << " (operation " << what << ") at " << i % w << ","
+                                       << i / w;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test
