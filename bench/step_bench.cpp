@@ -24,17 +24,7 @@ void BM_DrawingStep1920x1080(benchmark::State& state) {
   constexpr int kSteps = 10000;
   support::InstallSaverHost(1920, 1080, 12345);
   user::reset_for_tests();
-  g_mouseMoveCount = 0;
-
-  WNDCLASS wc{};
-  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpfnWndProc = WNDPROC;
-  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-  wc.lpszClassName = g_programName;
-  RegisterClass(&wc);
-  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, 1921, 1081, NULL, NULL, NULL, NULL);
-  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
-  UpdateWindow(g_hwndSaver);
+  support::OpenSaverWindow();
 
   for (auto _ : state) {
     state.PauseTiming();
@@ -59,17 +49,7 @@ BENCHMARK(BM_DrawingStep1920x1080)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_ClearStep1920x1080(benchmark::State& state) {
   support::InstallSaverHost(1920, 1080, 12345);
   user::reset_for_tests();
-  g_mouseMoveCount = 0;
-
-  WNDCLASS wc{};
-  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpfnWndProc = WNDPROC;
-  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-  wc.lpszClassName = g_programName;
-  RegisterClass(&wc);
-  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, 1921, 1081, NULL, NULL, NULL, NULL);
-  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
-  UpdateWindow(g_hwndSaver);
+  support::OpenSaverWindow();
   g_randomState = 12345;
   for (int i = 0; i < 100; ++i) CNEWTON();
 

@@ -184,17 +184,7 @@ double median(std::vector<double> v) {
 host::HeadlessHost* open_saver(Size size) {
   host::HeadlessHost* h = &support::InstallSaverHost(size.w, size.h, 12345);
   user::reset_for_tests();
-  g_mouseMoveCount = 0;
-  WNDCLASS wc{};
-  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpfnWndProc = WNDPROC;
-  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-  wc.lpszClassName = g_programName;
-  RegisterClass(&wc);
-  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, static_cast<int16_t>(size.w + 1),
-                             static_cast<int16_t>(size.h + 1), NULL, NULL, NULL, NULL);
-  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
-  UpdateWindow(g_hwndSaver);
+  support::OpenSaverWindow();
   return h;
 }
 

@@ -89,6 +89,25 @@ bool PrivateSettings::Make(const char* program, int delay_ms, std::string* error
   return true;
 }
 
+HWND OpenSaverWindow() {
+  g_mouseMoveCount = 0;
+  WNDCLASS wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+  wc.lpfnWndProc = WNDPROC;
+  wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = g_programName;
+  RegisterClass(&wc);
+  RECT desktop;
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1,
+                             static_cast<int16_t>(desktop.right + 1), static_cast<int16_t>(desktop.bottom + 1), NULL,
+                             NULL, NULL, NULL);
+  ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
+  UpdateWindow(g_hwndSaver);
+  return g_hwndSaver;
+}
+
 void ResetProgramState() {
   user::reset_for_tests();
   g_randomState = 1;

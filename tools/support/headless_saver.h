@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "windows.h"
 
 namespace support {
 
@@ -46,6 +47,11 @@ class PrivateSettings {
  private:
   std::string path_;
 };
+
+// The saver's window as WinMain makes it (its class, its one-pixel border just off
+// the screen), shown and painted, for benchmarks that call CNEWTON themselves.
+// Sets g_hwndSaver and returns it.
+HWND OpenSaverWindow();
 
 // Puts the system's program-wide state back as it is at program start, and USER's
 // with it, so one process can run the saver several times.
