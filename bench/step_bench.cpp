@@ -35,13 +35,15 @@ void BM_DrawingStep1920x1080(benchmark::State& state) {
     for (int i = 0; i < kSteps; ++i) CNEWTON();
   }
   state.SetItemsProcessed(state.iterations() * kSteps);
-  state.counters["time_per_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+  state.counters["time_per_step"] = benchmark::Counter(static_cast<double>(state.iterations() * kSteps),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   DestroyWindow(g_hwndSaver);
   user::reset_for_tests();
 }
-BENCHMARK(BM_DrawingStep1920x1080)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_DrawingStep1920x1080)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // A clear and the repaint that follows it, the same figure drawn between them

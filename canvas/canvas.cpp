@@ -61,8 +61,7 @@ void FillFigure(const POINT* points, int16_t count, int16_t red, int16_t green, 
   DeleteObject(brush);
 }
 
-extern "C" EXPORT void LINES(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t red, int16_t green,
-                             int16_t blue) {
+extern "C" EXPORT void LINES(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t red, int16_t green, int16_t blue) {
   HDC hdcMem;
   HGDIOBJ oldBitmap, oldPen;
   HPEN pen;
@@ -81,8 +80,8 @@ extern "C" EXPORT void LINES(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int
   DeleteObject(pen);
 }
 
-extern "C" EXPORT void POLY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                            int16_t red, int16_t green, int16_t blue) {
+extern "C" EXPORT void POLY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t red,
+                            int16_t green, int16_t blue) {
   HDC hdcMem;
   HGDIOBJ oldBitmap, oldPen, oldBrush;
   HPEN pen;

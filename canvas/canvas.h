@@ -14,7 +14,6 @@ void PresentCanvas(HDC hdc, RECT rcPaint);
 
 // Exported entry points of the module.
 extern "C" EXPORT void CLEARSCREEN(void);
-extern "C" EXPORT void LINES(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t red, int16_t green,
-                             int16_t blue);
-extern "C" EXPORT void POLY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                            int16_t red, int16_t green, int16_t blue);
+extern "C" EXPORT void LINES(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t red, int16_t green, int16_t blue);
+extern "C" EXPORT void POLY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t red,
+                            int16_t green, int16_t blue);

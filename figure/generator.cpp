@@ -19,9 +19,7 @@ FigureKind FigureKindOfSelector(int16_t selector) {
 // Rounds toward zero. Going through 32 bits keeps the conversion defined for every
 // centre and radius a 16-bit screen size can give; a coordinate that does not fit
 // wraps the way a 16-bit store would.
-static int16_t Truncate(double value) {
-  return static_cast<int16_t>(static_cast<int32_t>(value));
-}
+static int16_t Truncate(double value) { return static_cast<int16_t>(static_cast<int32_t>(value)); }
 
 void ComputeVertices(FigureKind kind, int16_t cx, int16_t cy, int16_t radius, int16_t count) {
   const double centreX = cx;
@@ -61,4 +59,3 @@ void GenerateFigure(void) {
   int16_t selector = RandomBelow(3);
   ComputeVertices(FigureKindOfSelector(selector), cx, cy, radius, g_figure.vertexCount);
 }
-

@@ -45,7 +45,7 @@ uint32_t SecondsSince1968(const struct tm* localTime) {
   month -= FloorDiv(month, 12) * 12;
   bool leap = (year % 4) == 0;
   int64_t days = CountedDaysBeforeYear(year) + kDaysBeforeMonth[leap][month] + localTime->tm_mday - 1;
-  int64_t seconds = days * 86400 + int64_t{localTime->tm_hour} * 3600 + int64_t{localTime->tm_min} * 60 +
-                    localTime->tm_sec;
+  int64_t seconds =
+      days * 86400 + int64_t{localTime->tm_hour} * 3600 + int64_t{localTime->tm_min} * 60 + localTime->tm_sec;
   return static_cast<uint32_t>(seconds);
 }

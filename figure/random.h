@@ -24,4 +24,3 @@ extern LocalTimeSource g_localTimeSource;
 // The seed a local date and time gives: whole seconds since 1968-01-01 00:00:00, every
 // year divisible by four counted as a leap year, modulo 2^32.
 uint32_t SecondsSince1968(const struct tm* localTime);
-

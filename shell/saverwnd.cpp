@@ -24,9 +24,7 @@ extern "C" EXPORT LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       CLEARSCREEN();
       break;
 
-    case WM_TIMER:
-      CNEWTON();
-      break;
+    case WM_TIMER: CNEWTON(); break;
 
     case WM_PAINT:
       BeginPaint(hwnd, &ps);
@@ -51,9 +49,7 @@ extern "C" EXPORT LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
     case WM_KEYDOWN:
-    case WM_KEYUP:
-      DestroyWindow(g_hwndSaver);
-      return 0;
+    case WM_KEYUP: DestroyWindow(g_hwndSaver); return 0;
 
     case WM_DESTROY:
       DeleteCanvas();

@@ -161,7 +161,9 @@ std::vector<pixman_trapezoid_t> trapezoids(const Step& s) {
     std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i + 1 < row.size(); i += 2) {
       const E &l = *row[i].second, &r = *row[i + 1].second;
-      out.push_back({fx(top), fx(bottom), {{fx(l.x0), fx(l.y0)}, {fx(l.x1), fx(l.y1)}},
+      out.push_back({fx(top),
+                     fx(bottom),
+                     {{fx(l.x0), fx(l.y0)}, {fx(l.x1), fx(l.y1)}},
                      {{fx(r.x0), fx(r.y0)}, {fx(r.x1), fx(r.y1)}}});
     }
   }
@@ -246,7 +248,8 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   // The canvas's rectangle of a step's repaint: the figure's bounds, the whole screen after a clear.
   auto clip = [&](RECT r) {
     RECT c{std::max<int16_t>(r.left, 0), std::max<int16_t>(r.top, 0),
-           std::min<int16_t>(r.right, static_cast<int16_t>(size.w)), std::min<int16_t>(r.bottom, static_cast<int16_t>(size.h))};
+           std::min<int16_t>(r.right, static_cast<int16_t>(size.w)),
+           std::min<int16_t>(r.bottom, static_cast<int16_t>(size.h))};
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     return c;
@@ -462,10 +465,8 @@ int main(int argc, char** argv) {
                             : row == kWhole                   ? r.ns[kFloor] + r.ns[kMemcpy]
                                                               : r.ns[kFloor];
       std::printf("  %-70s %12.0f %9.2f", kNames[row], r.ns[row], r.ns[row] / anchor);
-      if (row < kFloor)
-        std::printf(" %9.2f\n", r.ns[row] / r.ns[kCairo]);
-      else
-        std::printf("\n");
+      if (row < kFloor) std::printf(" %9.2f\n", r.ns[row] / r.ns[kCairo]);
+      else std::printf("\n");
     }
     std::printf("  (/floor: present rows to memcpy, the whole step to floor + memcpy)\n\n");
   }

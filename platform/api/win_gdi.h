@@ -3,9 +3,8 @@
 
 #include "win_types.h"
 
-#define RGB(r, g, b) \
-  ((COLORREF)(((BYTE)(r)) | (((DWORD)(BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
-#define GetRValue(c) ((BYTE)((c) & 0xFF))
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | (((DWORD)(BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) ((BYTE)((c)&0xFF))
 #define GetGValue(c) ((BYTE)(((c) >> 8) & 0xFF))
 #define GetBValue(c) ((BYTE)(((c) >> 16) & 0xFF))
 
@@ -132,10 +131,9 @@ MORVELANT_API BOOL RestoreDC(HDC hdc, int16_t saved);
 MORVELANT_API HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height);
 MORVELANT_API HPEN CreatePen(int16_t style, int16_t width, COLORREF color);
 MORVELANT_API HBRUSH CreateSolidBrush(COLORREF color);
-MORVELANT_API HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation,
-                               int16_t weight, BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                               BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
-                               LPCSTR faceName);
+MORVELANT_API HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+                               BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                               BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
 MORVELANT_API HFONT CreateFontIndirect(const LOGFONT* logFont);
 MORVELANT_API HGDIOBJ GetStockObject(int16_t index);
 // Returns the object of the same kind selected before, or 0 on failure.

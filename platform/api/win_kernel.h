@@ -38,8 +38,8 @@ MORVELANT_API DWORD SizeofResource(HINSTANCE hInstance, HRSRC resource);
 // A bare file name lies in the Windows directory, $XDG_CONFIG_HOME/morvelant
 // (default ~/.config/morvelant).
 MORVELANT_API UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
-MORVELANT_API int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                                          LPSTR buffer, int cchBuffer, LPCSTR fileName);
+MORVELANT_API int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int cchBuffer,
+                                          LPCSTR fileName);
 MORVELANT_API BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 MORVELANT_API UINT GetWindowsDirectory(LPSTR buffer, UINT cchBuffer);
 

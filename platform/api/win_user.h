@@ -137,8 +137,7 @@ typedef LRESULT (*WNDPROCPTR)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
-#define WS_OVERLAPPEDWINDOW \
-  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define CW_USEDEFAULT ((int16_t)0x8000)
 
@@ -199,9 +198,8 @@ typedef struct tagPAINTSTRUCT {
 // ---- Classes and windows ----------------------------------------------------------
 MORVELANT_API ATOM RegisterClass(const WNDCLASS* windowClass);
 MORVELANT_API BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance);
-MORVELANT_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y,
-                                int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE hInstance,
-                                void* param);
+MORVELANT_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
+                                int16_t height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param);
 MORVELANT_API BOOL DestroyWindow(HWND hwnd);
 MORVELANT_API BOOL IsWindow(HWND hwnd);
 MORVELANT_API BOOL IsWindowVisible(HWND hwnd);
@@ -251,8 +249,7 @@ MORVELANT_API BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 MORVELANT_API LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 MORVELANT_API void PostQuitMessage(int16_t exitCode);
 MORVELANT_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-MORVELANT_API LRESULT CallWindowProc(WNDPROCPTR procedure, HWND hwnd, UINT message, WPARAM wParam,
-                                     LPARAM lParam);
+MORVELANT_API LRESULT CallWindowProc(WNDPROCPTR procedure, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 MORVELANT_API DWORD GetMessageTime(void);
 
 // ---- Painting ---------------------------------------------------------------------

@@ -185,19 +185,13 @@ BOOL DeleteDC(HDC hdc) {
 int16_t GetDeviceCaps(HDC hdc, int16_t index) {
   if (!dc_from_handle(hdc, "GetDeviceCaps")) return 0;
   switch (index) {
-    case HORZRES:
-      return clamp16(host::current().screen().w);
-    case VERTRES:
-      return clamp16(host::current().screen().h);
-    case BITSPIXEL:
-      return 32;
-    case PLANES:
-      return 1;
+    case HORZRES: return clamp16(host::current().screen().w);
+    case VERTRES: return clamp16(host::current().screen().h);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return 96;
-    default:
-      return 0;
+    case LOGPIXELSY: return 96;
+    default: return 0;
   }
 }
 
@@ -311,12 +305,8 @@ int16_t CombineRgn(HRGN destination, HRGN a, HRGN b, int16_t mode) {
   if (!rb) return ERROR;
   Region result = ra->region;
   switch (mode) {
-    case RGN_AND:
-      result.intersect(rb->region);
-      break;
-    case RGN_OR:
-      result.add(rb->region);
-      break;
+    case RGN_AND: result.intersect(rb->region); break;
+    case RGN_OR: result.add(rb->region); break;
     case RGN_XOR: {
       Region both = ra->region;
       both.intersect(rb->region);
@@ -324,12 +314,8 @@ int16_t CombineRgn(HRGN destination, HRGN a, HRGN b, int16_t mode) {
       result.subtract(both);
       break;
     }
-    case RGN_DIFF:
-      result.subtract(rb->region);
-      break;
-    default:
-      kernel::warn("gdi", "CombineRgn: unknown mode %d", mode);
-      return ERROR;
+    case RGN_DIFF: result.subtract(rb->region); break;
+    default: kernel::warn("gdi", "CombineRgn: unknown mode %d", mode); return ERROR;
   }
   d->region = result;
   return region_type(d->region);

@@ -160,8 +160,7 @@ void copy_solid_box(const Bitmap& bitmap, const raster::Target& to, const raster
       const bool dirty = (written >> t) & 1;
       const int end = std::min(last + 1, t + std::countr_one((dirty ? written : ~written) >> t));
       const int x0 = std::max(left, t << shift), x1 = std::min(right, end << shift);
-      if (dirty)
-        raster::copy_rect(to, static_cast<int>(x0 - shift_x), y, from, x0, by, x1 - x0, 1);
+      if (dirty) raster::copy_rect(to, static_cast<int>(x0 - shift_x), y, from, x0, by, x1 - x0, 1);
       else
         raster::fill_rect(to, static_cast<int>(x0 - shift_x), y, static_cast<int>(x1 - shift_x), y + 1,
                           bitmap.solid_color);
@@ -204,7 +203,8 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
       // The known columns in the bitmap, the tiles they touch, and the tiles
       // wholly inside them (those at the edges may hold more and stay marked).
       const int64_t left = in.left + shift_x, right = in.right + shift_x;
-      const uint64_t touched = raster::tile_bits(static_cast<int>(left >> shift), static_cast<int>((right - 1) >> shift));
+      const uint64_t touched =
+          raster::tile_bits(static_cast<int>(left >> shift), static_cast<int>((right - 1) >> shift));
       const int full_a = static_cast<int>((left + (int64_t{1} << shift) - 1) >> shift);
       const int full_b = right >= bitmap.width ? (bitmap.width - 1) >> shift : static_cast<int>(right >> shift) - 1;
       const uint64_t keep = full_a <= full_b ? ~raster::tile_bits(full_a, full_b) : ~uint64_t{0};
@@ -237,8 +237,7 @@ void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, co
     }
   } else {
     for (const Box& b : boxes) {
-      if (bitmap.solid)
-        copy_solid_box(bitmap, to, from, shift_x, shift_y, b);
+      if (bitmap.solid) copy_solid_box(bitmap, to, from, shift_x, shift_y, b);
       else
         raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + shift_x),
                           static_cast<int>(b.top + shift_y), b.right - b.left, b.bottom - b.top);
@@ -316,9 +315,8 @@ bool draw_image(HDC hdc, int x, int y, int w, int h, const uint32_t* argb) {
   const int64_t tx = int64_t{x} + dc->origin_x, ty = int64_t{y} + dc->origin_y;
   for (int row = 0; row < h; ++row) {
     const uint32_t* line = argb + static_cast<ptrdiff_t>(row) * w;
-    clip_span(*dc, ty + row, tx, tx + w, [&](int a, int b) {
-      raster::put_keyed_span(target, static_cast<int>(ty + row), a, b, line + (a - tx));
-    });
+    clip_span(*dc, ty + row, tx, tx + w,
+              [&](int a, int b) { raster::put_keyed_span(target, static_cast<int>(ty + row), a, b, line + (a - tx)); });
   }
   return true;
 }
@@ -383,13 +381,12 @@ BOOL Rectangle(HDC hdc, int16_t left, int16_t top, int16_t right, int16_t bottom
   uint32_t pen, brush;
   const bool has_pen = pen_color(*dc, pen);
   if (brush_color(*dc, brush)) {
-    if (has_pen)
-      fill_box(*dc, l + 1, t + 1, r - 1, b - 1, brush);
-    else
-      fill_box(*dc, l, t, r - 1, b - 1, brush);
+    if (has_pen) fill_box(*dc, l + 1, t + 1, r - 1, b - 1, brush);
+    else fill_box(*dc, l, t, r - 1, b - 1, brush);
   }
   if (has_pen)
-    frame_boxes(l, t, r, b, [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { fill_box(*dc, x0, y0, x1, y1, pen); });
+    frame_boxes(l, t, r, b,
+                [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { fill_box(*dc, x0, y0, x1, y1, pen); });
   return TRUE;
 }
 
@@ -447,15 +444,9 @@ BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD 
     case PATINVERT:
       if (brush_color(*dc, brush)) xor_box(*dc, l, t, r, b, brush);
       return TRUE;
-    case BLACKNESS:
-      fill_box(*dc, l, t, r, b, 0);
-      return TRUE;
-    case WHITENESS:
-      fill_box(*dc, l, t, r, b, 0x00FFFFFFu);
-      return TRUE;
-    case DSTINVERT:
-      xor_box(*dc, l, t, r, b, 0x00FFFFFFu);
-      return TRUE;
+    case BLACKNESS: fill_box(*dc, l, t, r, b, 0); return TRUE;
+    case WHITENESS: fill_box(*dc, l, t, r, b, 0x00FFFFFFu); return TRUE;
+    case DSTINVERT: xor_box(*dc, l, t, r, b, 0x00FFFFFFu); return TRUE;
     default:
       kernel::warn("gdi", "PatBlt: raster operation %#lx is not supported", static_cast<unsigned long>(rop));
       return FALSE;
@@ -512,8 +503,8 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
     const int w = all.right - all.left, h = all.bottom - all.top;
     copy.resize(static_cast<size_t>(w) * h);
     raster::Target scratch{copy.data(), w, w, h};
-    raster::copy_rect(scratch, 0, 0, from, static_cast<int>(all.left + shift_x), static_cast<int>(all.top + shift_y),
-                      w, h);
+    raster::copy_rect(scratch, 0, 0, from, static_cast<int>(all.left + shift_x), static_cast<int>(all.top + shift_y), w,
+                      h);
     from = scratch;
     from_dx = -all.left;
     from_dy = -all.top;

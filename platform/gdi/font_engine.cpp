@@ -223,8 +223,8 @@ class FreeTypeFont final : public RealizedFont {
   }
 
  private:
-  FreeTypeFont(FT_Face face, const FontFile& file) : face_(face), path_(file.path), file_bold_(file.bold),
-                                                     file_italic_(file.italic) {}
+  FreeTypeFont(FT_Face face, const FontFile& file)
+      : face_(face), path_(file.path), file_bold_(file.bold), file_italic_(file.italic) {}
 
   bool set_size(const Request& request) {
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
@@ -366,10 +366,10 @@ std::string family_for_face(const char* faceName, BYTE pitchAndFamily) {
     const char* family;
   };
   static const Alias aliases[] = {
-      {"Helv", "sans-serif"},          {"MS Sans Serif", "sans-serif"}, {"System", "sans-serif"},
-      {"Helvetica", "sans-serif"},     {"Arial", "sans-serif"},         {"Small Fonts", "sans-serif"},
-      {"Tms Rmn", "serif"},            {"MS Serif", "serif"},           {"Times New Roman", "serif"},
-      {"Courier", "monospace"},        {"Courier New", "monospace"},    {"Fixedsys", "monospace"},
+      {"Helv", "sans-serif"},      {"MS Sans Serif", "sans-serif"}, {"System", "sans-serif"},
+      {"Helvetica", "sans-serif"}, {"Arial", "sans-serif"},         {"Small Fonts", "sans-serif"},
+      {"Tms Rmn", "serif"},        {"MS Serif", "serif"},           {"Times New Roman", "serif"},
+      {"Courier", "monospace"},    {"Courier New", "monospace"},    {"Fixedsys", "monospace"},
       {"Terminal", "monospace"},
   };
   if (faceName && *faceName) {
@@ -391,8 +391,8 @@ RealizedFont& realize(const LOGFONT& logFont) {
   Request request = request_for(logFont);
   std::string family = family_for_face(face_name(logFont).c_str(), logFont.lfPitchAndFamily);
   request.family_bits = family == "serif" ? 0x10 : family == "monospace" ? 0x30 : FF_SWISS;
-  auto key = std::make_tuple(family, request.height, request.width, request.weight, request.italic,
-                             request.underline, request.strikeout);
+  auto key = std::make_tuple(family, request.height, request.width, request.weight, request.italic, request.underline,
+                             request.strikeout);
   auto it = cache.find(key);
   if (it != cache.end()) return *it->second;
 
@@ -424,4 +424,3 @@ LOGFONT dialog_logfont(int points, const char* faceName) {
 }
 
 }  // namespace gdi::fonts
-

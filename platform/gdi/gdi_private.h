@@ -125,7 +125,7 @@ struct DC : DCState {
   int origin_y = 0;
   raster::Damage* damage = nullptr;           // the bitmap's record, or surface_damage()
   const uint64_t* host_generation = nullptr;  // surface DCs: the host's count of its own writes, if it keeps one
-  Region surface_clip;  // surface DCs: USER's clip, target pixels
+  Region surface_clip;                        // surface DCs: USER's clip, target pixels
   // Effective clip in target pixels: target bounds, surface clip and app clip together.
   Region clip;
   std::vector<Box> clip_boxes;  // clip's boxes, banded top to bottom, left to right

@@ -160,9 +160,7 @@ bool bitmap_pixels(HBITMAP bitmap, BitmapPixels* out) {
 }
 
 Pen* pen_from_handle(HPEN pen, const char* caller) { return lookup(tables().pens, pen, caller, "HPEN"); }
-Brush* brush_from_handle(HBRUSH brush, const char* caller) {
-  return lookup(tables().brushes, brush, caller, "HBRUSH");
-}
+Brush* brush_from_handle(HBRUSH brush, const char* caller) { return lookup(tables().brushes, brush, caller, "HBRUSH"); }
 RegionObject* region_from_handle(HRGN region, const char* caller) {
   return lookup(tables().regions, region, caller, "HRGN");
 }
@@ -337,8 +335,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
       if (t.regions.get(value))
         return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRgn(hdc, static_cast<HRGN>(object))));
       break;
-    default:
-      break;
+    default: break;
   }
   kernel::warn("gdi", "SelectObject: dead or wrong-kind object %#x", value);
   return nullptr;
@@ -378,8 +375,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     case HandleKind::Region:
       if (t.regions.remove(value)) return TRUE;
       break;
-    default:
-      break;
+    default: break;
   }
   kernel::warn("gdi", "DeleteObject: dead or wrong-kind object %#x", value);
   return FALSE;

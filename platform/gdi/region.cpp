@@ -7,8 +7,7 @@ namespace gdi {
 Region::Region() { pixman_region32_init(&region_); }
 
 Region::Region(const Box& box) {
-  if (box.empty())
-    pixman_region32_init(&region_);
+  if (box.empty()) pixman_region32_init(&region_);
   else
     pixman_region32_init_rect(&region_, box.left, box.top, static_cast<unsigned>(box.right - box.left),
                               static_cast<unsigned>(box.bottom - box.top));

@@ -224,10 +224,8 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
     const int64_t q_step = dv < 0 ? -1 : 1;
     int64_t r = dv < 0 ? d2 - 1 - rem : rem;
     for (int64_t k = k_begin; k < k_end; ++k) {
-      if constexpr (requires { span.pixel(u0, v0); })
-        span.pixel(u0 + k * su, v0 + q);
-      else
-        span(u0 + k * su, v0 + q, v0 + q + 1);
+      if constexpr (requires { span.pixel(u0, v0); }) span.pixel(u0 + k * su, v0 + q);
+      else span(u0 + k * su, v0 + q, v0 + q + 1);
       r -= big_d;
       const int64_t wrap = r >> 63;  // -1 when q moves
       q += q_step & wrap;

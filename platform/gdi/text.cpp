@@ -49,15 +49,13 @@ MORVELANT_API BOOL TextOut(HDC hdc, int16_t x, int16_t y, LPCSTR text, int16_t c
   fonts::RealizedFont& font = realized_font_of(*dc);
   const fonts::Metrics& m = font.metrics();
   int width = font.text_width(text, count);
-  if (dc->bk_mode == BkMode::Opaque && width > 0)
-    fill_device_rect(*dc, x, y, x + width, y + m.height, dc->bk_color);
+  if (dc->bk_mode == BkMode::Opaque && width > 0) fill_device_rect(*dc, x, y, x + width, y + m.height, dc->bk_color);
   int baseline = y + m.ascent;
   int pen = x;
   for (int i = 0; i < count; ++i) {
     const fonts::Glyph& g = font.glyph(static_cast<uint8_t>(text[i]));
     if (g.width > 0 && g.height > 0)
-      blend_mask(*dc, pen + g.left, baseline - g.top, g.width, g.height, g.coverage.data(), g.width,
-                 dc->text_color);
+      blend_mask(*dc, pen + g.left, baseline - g.top, g.width, g.height, g.coverage.data(), g.width, dc->text_color);
     pen += g.advance;
   }
   if (m.underline && width > 0) {
@@ -121,10 +119,9 @@ MORVELANT_API HFONT CreateFontIndirect(const LOGFONT* logFont) {
   return create_font_object(*logFont);
 }
 
-MORVELANT_API HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation,
-                               int16_t weight, BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                               BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
-                               LPCSTR faceName) {
+MORVELANT_API HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+                               BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                               BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName) {
   LOGFONT lf{};
   lf.lfHeight = height;
   lf.lfWidth = width;

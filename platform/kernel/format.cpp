@@ -92,14 +92,10 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
     ++p;
     Conversion conv;
     for (;; ++p) {
-      if (*p == '-')
-        conv.left = true;
-      else if (*p == '0')
-        conv.zero = true;
-      else if (*p == '#')
-        conv.alternate = true;
-      else
-        break;
+      if (*p == '-') conv.left = true;
+      else if (*p == '0') conv.zero = true;
+      else if (*p == '#') conv.alternate = true;
+      else break;
     }
     conv.width = parse_number(p);
     if (*p == '.') {
@@ -143,8 +139,7 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
         emit(out, conv, "", text, length);
         break;
       }
-      case '\0':
-        return out.finish();
+      case '\0': return out.finish();
       default:
         // "%%" and any unknown type: the character itself.
         out.put(*p);

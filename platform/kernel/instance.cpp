@@ -129,8 +129,8 @@ void release_instance_lock() {
 std::string InstanceLock::path_for(const std::string& target) {
   std::string name;
   for (char c : target.substr(0, 128)) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                 c == '_' || c == '-';
+    bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     name += plain ? c : '_';
   }
   const std::string uid = std::to_string(getuid());
@@ -154,7 +154,8 @@ InstanceLock::InstanceLock(const std::string& target) : path_(path_for(target)) 
     int dir_fd = open_private_folder(dir, why);
     if (dir_fd < 0) {
       // Better two savers than none: the task runs as if it were the only one.
-      notice("kernel", "the instance lock folder %s cannot be used (%s); starting without the check for another instance",
+      notice("kernel",
+             "the instance lock folder %s cannot be used (%s); starting without the check for another instance",
              dir.c_str(), why.c_str());
       return;
     }

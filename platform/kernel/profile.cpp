@@ -349,15 +349,12 @@ std::string read_profile(LPCSTR file_name, const char* call) {
              where.path.c_str(), kMaxProfileBytes >> 20);
       break;
     case ReadResult::Ok:
-    case ReadResult::Absent:
-      break;
+    case ReadResult::Absent: break;
   }
   return text;
 }
 
-
-ini::Edit edit_for(std::string_view text, std::string_view section, std::optional<std::string_view> key,
-                   LPCSTR value) {
+ini::Edit edit_for(std::string_view text, std::string_view section, std::optional<std::string_view> key, LPCSTR value) {
   if (!key) return ini::delete_section(text, section);
   if (!value) return ini::delete_key(text, section, *key);
   return ini::set_value(text, section, *key, value);
@@ -377,7 +374,8 @@ BOOL save_locked(int dir_fd, bool locked, const std::string& path, std::string_v
     why.error = ENOMEM;
   }
   if (read == ReadResult::TooLarge) {
-    hard_error("kernel", "the settings file %s is larger than %zu MiB; it was left as it is and the setting was not saved",
+    hard_error("kernel",
+               "the settings file %s is larger than %zu MiB; it was left as it is and the setting was not saved",
                path.c_str(), kMaxProfileBytes >> 20);
     return FALSE;
   }
@@ -432,8 +430,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
   UINT fallback = static_cast<UINT>(defaultValue);
   if (section == nullptr || key == nullptr) return fallback;
   // A value given on the command line for this run stands in for the file's.
-  if (unsigned given = 0; profile_override(section, key, given))
-    return static_cast<UINT>(given);
+  if (unsigned given = 0; profile_override(section, key, given)) return static_cast<UINT>(given);
   std::string text = read_profile(fileName, "GetPrivateProfileInt");
   auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
   if (!value) return fallback;

@@ -41,9 +41,9 @@ std::string describe(LPCSTR id) {
 struct Resource {
   const void* data = nullptr;
   size_t size = 0;
-  uint32_t hrsrc = 0;    // one HRSRC per resource, made by the first FindResource
-  uint32_t loaded = 0;   // the HGLOBAL while loaded
-  unsigned usage = 0;    // LoadResource count not yet freed
+  uint32_t hrsrc = 0;   // one HRSRC per resource, made by the first FindResource
+  uint32_t loaded = 0;  // the HGLOBAL while loaded
+  unsigned usage = 0;   // LoadResource count not yet freed
   unsigned locks = 0;
 };
 
@@ -105,8 +105,8 @@ void add_resource(LPCSTR type, LPCSTR name, const void* data, size_t size) {
   resource->size = size;
   auto [it, added] = registry().try_emplace({canonical_id(type), canonical_id(name)}, std::move(resource));
   if (!added)
-    warn("kernel", "add_resource: type %s, name %s registered twice; the first one stays",
-         describe(type).c_str(), describe(name).c_str());
+    warn("kernel", "add_resource: type %s, name %s registered twice; the first one stays", describe(type).c_str(),
+         describe(name).c_str());
 }
 
 }  // namespace kernel

@@ -35,7 +35,8 @@ void print_usage(const Program& program, const std::vector<Option>& known, FILE*
     std::fprintf(out, "%-26s %s\n", left.c_str(), help);
   };
   for (const Option& entry : known)
-    if (entry.help) line(entry.letter, entry.name, entry.takes == Takes::Value ? entry.value_name : nullptr, entry.help);
+    if (entry.help)
+      line(entry.letter, entry.name, entry.takes == Takes::Value ? entry.value_name : nullptr, entry.help);
   line('h', "help", nullptr, "show this help and exit");
   line(0, "version", nullptr, "show the version and exit");
 }

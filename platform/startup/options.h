@@ -18,8 +18,8 @@ namespace options {
 enum class Takes { Nothing, Value };
 
 struct Option {
-  const char* name;        // the long name without its dashes: "delay"
-  char letter;             // a one-letter form, or 0
+  const char* name;  // the long name without its dashes: "delay"
+  char letter;       // a one-letter form, or 0
   Takes takes;
   const char* value_name;  // "MS" in the usage; null for Takes::Nothing
   const char* help;        // one line for --help; null keeps the option out of it
@@ -41,7 +41,7 @@ struct Given {
 };
 
 struct Result {
-  int exit_status = -1;  // -1: go on; else the program exits with it now (help, version, error)
+  int exit_status = -1;               // -1: go on; else the program exits with it now (help, version, error)
   std::vector<Given> given;           // the options in the order given
   std::vector<std::string> operands;  // everything that is no option, in order
 };

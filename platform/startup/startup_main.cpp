@@ -72,30 +72,24 @@ int main(int argc, char** argv) {
       case kDelay: {
         unsigned long ms = 0;
         if (!options::parse_unsigned(given.value, 65535, ms))
-          return options::usage_error(kProgram, "--delay wants milliseconds from 0 to 65535, not '" + given.value + "'");
+          return options::usage_error(kProgram,
+                                      "--delay wants milliseconds from 0 to 65535, not '" + given.value + "'");
         // The key the settings read, for this run only.
         kernel::set_profile_override("Morvelant", "Delay", unsigned(ms));
         break;
       }
-      case kFps:
-        host_options.show_fps = true;
-        break;
+      case kFps: host_options.show_fps = true; break;
       case kDisplay:
         // Xlib and SDL both take the display from here.
         setenv("DISPLAY", given.value.c_str(), 1);
         break;
-      case kRoot:
-        host_options.args.push_back("--root");
-        break;
+      case kRoot: host_options.args.push_back("--root"); break;
       case kWindowId:
         host_options.args.push_back("--window-id");
         host_options.args.push_back(given.value);
         break;
-      case kHeadless:
-        host_options.force_headless = true;
-        break;
-      default:
-        break;
+      case kHeadless: host_options.force_headless = true; break;
+      default: break;
     }
   }
 

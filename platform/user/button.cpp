@@ -21,8 +21,8 @@ namespace {
 struct Button {
   HFONT font = nullptr;
   bool focused = false;
-  bool pressed = false;      // drawn sunk
-  bool mouse_down = false;   // the left button went down on us and we hold the capture
+  bool pressed = false;     // drawn sunk
+  bool mouse_down = false;  // the left button went down on us and we hold the capture
   bool space_down = false;
   bool checked = false;
 };
@@ -121,9 +121,9 @@ void paint_other(HWND hwnd, HDC hdc, const Button& b, const RECT& client, const 
     frame_rect_color(hdc, frame, GetSysColor(COLOR_WINDOWFRAME));
     RECT label{static_cast<int16_t>(client.left + 8), client.top, client.right, static_cast<int16_t>(tm.tmHeight)};
     DrawText(hdc, text.c_str(), static_cast<int16_t>(text.size()), &label, DT_CALCRECT | DT_SINGLELINE);
-    fill_rect_color(hdc, RECT{static_cast<int16_t>(label.left - 2), label.top, static_cast<int16_t>(label.right + 2),
-                              label.bottom},
-                    GetSysColor(COLOR_WINDOW));
+    fill_rect_color(
+        hdc, RECT{static_cast<int16_t>(label.left - 2), label.top, static_cast<int16_t>(label.right + 2), label.bottom},
+        GetSysColor(COLOR_WINDOW));
     DrawText(hdc, text.c_str(), static_cast<int16_t>(text.size()), &label, DT_SINGLELINE);
   } else {
     int box = std::min<int>(12, client.bottom);
@@ -133,11 +133,13 @@ void paint_other(HWND hwnd, HDC hdc, const Button& b, const RECT& client, const 
     frame_rect_color(hdc, square, GetSysColor(COLOR_WINDOWFRAME));
     if (b.checked) {
       for (int i = 2; i < box - 2; ++i) {
-        fill_rect_color(hdc, RECT{static_cast<int16_t>(i), static_cast<int16_t>(top + i), static_cast<int16_t>(i + 1),
-                                  static_cast<int16_t>(top + i + 1)},
+        fill_rect_color(hdc,
+                        RECT{static_cast<int16_t>(i), static_cast<int16_t>(top + i), static_cast<int16_t>(i + 1),
+                             static_cast<int16_t>(top + i + 1)},
                         GetSysColor(COLOR_WINDOWTEXT));
-        fill_rect_color(hdc, RECT{static_cast<int16_t>(box - 1 - i), static_cast<int16_t>(top + i),
-                                  static_cast<int16_t>(box - i), static_cast<int16_t>(top + i + 1)},
+        fill_rect_color(hdc,
+                        RECT{static_cast<int16_t>(box - 1 - i), static_cast<int16_t>(top + i),
+                             static_cast<int16_t>(box - i), static_cast<int16_t>(top + i + 1)},
                         GetSysColor(COLOR_WINDOWTEXT));
       }
     }
@@ -193,25 +195,19 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (kind == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paint(hwnd, b);
-      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paint(hwnd, b); return 0;
     case WM_SETFONT:
       b.font = setfont_decode(wParam, lParam);
       if (LOWORD(lParam)) redraw(hwnd);
       return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(kernel::handle_value(b.font));
+    case WM_GETFONT: return static_cast<LRESULT>(kernel::handle_value(b.font));
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
       InvalidateRect(hwnd, nullptr, FALSE);
       return r;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_SETFOCUS:
       b.focused = true;
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -286,22 +282,19 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case BM_GETSTATE:
-      return (b.checked ? 1 : 0) | (b.pressed ? 4 : 0) | (b.focused ? 8 : 0);
+    case BM_GETSTATE: return (b.checked ? 1 : 0) | (b.pressed ? 4 : 0) | (b.focused ? 8 : 0);
     case BM_SETSTATE:
       if ((wParam != 0) != b.pressed) {
         b.pressed = wParam != 0;
         redraw(hwnd);
       }
       return 0;
-    case BM_GETCHECK:
-      return b.checked ? 1 : 0;
+    case BM_GETCHECK: return b.checked ? 1 : 0;
     case BM_SETCHECK:
       b.checked = wParam != 0;
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

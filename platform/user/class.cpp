@@ -23,7 +23,8 @@ bool same_name(const std::string& a, const char* b) {
 WindowClass* find_class(LPCSTR name) {
   if (!name) return nullptr;
   for (auto& c : state().classes) {
-    if (IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)) : same_name(c->name, name))
+    if (IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
+                             : same_name(c->name, name))
       return c.get();
   }
   return nullptr;

@@ -94,8 +94,8 @@ void paint_frame(Window& w) {
   COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
   if (f >= 1) ring(hdc, width, height, 0, frame);
   if (f >= 3) {
-    bool dialog_frame = (!(w.style & WS_CHILD) && (w.style & DS_MODALFRAME)) ||
-                        ((w.style & WS_DLGFRAME) && !(w.style & WS_BORDER));
+    bool dialog_frame =
+        (!(w.style & WS_CHILD) && (w.style & DS_MODALFRAME)) || ((w.style & WS_DLGFRAME) && !(w.style & WS_BORDER));
     COLORREF band = dialog_frame ? GetSysColor(w.caption_active ? COLOR_ACTIVECAPTION : kColorInactiveCaption)
                                  : GetSysColor(kColorActiveBorder);
     for (int k = 1; k < f - 1; ++k) ring(hdc, width, height, k, band);
@@ -119,9 +119,7 @@ MORVELANT_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
       return TRUE;
     }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) send(hwnd, WM_CLOSE, 0, 0);
       return 0;
@@ -144,9 +142,7 @@ MORVELANT_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_NCPAINT:
-      paint_frame(*w);
-      return 0;
+    case WM_NCPAINT: paint_frame(*w); return 0;
     case WM_NCACTIVATE:
       w->caption_active = wParam != 0;
       if (!w->frame_dirty) paint_frame(*w);
@@ -169,12 +165,9 @@ MORVELANT_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
       buffer[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(std::min<size_t>(w->text.size(), 32767));
-    case WM_MOUSEACTIVATE:
-      return kMaActivate;
-    case WM_NCHITTEST:
-      return kHtClient;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(std::min<size_t>(w->text.size(), 32767));
+    case WM_MOUSEACTIVATE: return kMaActivate;
+    case WM_NCHITTEST: return kHtClient;
     case WM_SETCURSOR:
       if (w->cls && w->cls->wc.hCursor) SetCursor(w->cls->wc.hCursor);
       return TRUE;

@@ -36,11 +36,11 @@ struct Dialog {
   HWND hwnd = nullptr;
   DLGPROC proc = nullptr;
   HINSTANCE instance = nullptr;
-  HFONT font = nullptr;        // made for this dialog, deleted with it
+  HFONT font = nullptr;  // made for this dialog, deleted with it
   int base_x = 8, base_y = 16;
-  uint16_t def_id = 0;          // DM_GETDEFID; 0 for none (Enter then gives IDOK)
-  HWND looks_default = nullptr; // the push button drawn with the thick frame
-  HWND focus = nullptr;         // the control that had the focus last
+  uint16_t def_id = 0;           // DM_GETDEFID; 0 for none (Enter then gives IDOK)
+  HWND looks_default = nullptr;  // the push button drawn with the thick frame
+  HWND focus = nullptr;          // the control that had the focus last
   bool ended = false;
   int16_t result = 0;
 };
@@ -220,9 +220,9 @@ bool create_controls(Dialog& d, const DialogTemplate& t) {
     std::string text = it.text.is_ordinal ? "" : it.text.text;
     auto x = [&](int v) { return static_cast<int16_t>(mul_div(v, d.base_x, 4)); };
     auto y = [&](int v) { return static_cast<int16_t>(mul_div(v, d.base_y, 8)); };
-    HWND c = CreateWindow(it.class_name.c_str(), icon ? "" : text.c_str(), it.style | WS_CHILD, x(it.x), y(it.y),
-                          x(it.cx), y(it.cy), d.hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
-                          d.instance, nullptr);
+    HWND c =
+        CreateWindow(it.class_name.c_str(), icon ? "" : text.c_str(), it.style | WS_CHILD, x(it.x), y(it.y), x(it.cx),
+                     y(it.cy), d.hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)), d.instance, nullptr);
     if (!c) {
       kernel::warn("user", "DialogBox: control %u of class %s could not be made", it.id, it.class_name.c_str());
       return false;
@@ -374,8 +374,7 @@ int16_t user::dialog::run_dialog(const DialogTemplate& tmpl, HINSTANCE hInstance
   d->proc = procedure;
 
   HWND first = first_tab_stop(*d);
-  LRESULT set_default_focus =
-      SendMessage(hwnd, WM_INITDIALOG, first ? word_from_hwnd(first) : 0, 0);
+  LRESULT set_default_focus = SendMessage(hwnd, WM_INITDIALOG, first ? word_from_hwnd(first) : 0, 0);
   if (set_default_focus && first && IsWindow(first)) set_focus_to(first);
   if (!d->ended) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -440,8 +439,7 @@ MORVELANT_API LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
   if (!d) return DefWindowProc(dialog, message, wParam, lParam);
   switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_CLOSE: {
       HWND cancel = item(*d, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) return 0;
@@ -460,12 +458,9 @@ MORVELANT_API LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return 0;
       }
       break;
-    case WM_SETFONT:
-      return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(kernel::handle_value(d->font));
-    case DM_GETDEFID:
-      return d->def_id ? MAKELONG(d->def_id, DC_HASDEFID) : 0;
+    case WM_SETFONT: return 0;
+    case WM_GETFONT: return static_cast<LRESULT>(kernel::handle_value(d->font));
+    case DM_GETDEFID: return d->def_id ? MAKELONG(d->def_id, DC_HASDEFID) : 0;
     case DM_SETDEFID: {
       d->def_id = wParam;
       HWND focus = GetFocus();
@@ -478,8 +473,7 @@ MORVELANT_API LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         if (next) set_focus_to(next);
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProc(dialog, message, wParam, lParam);
 }
@@ -534,8 +528,7 @@ MORVELANT_API BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
           command(dialog, IDCANCEL, cancel);
           return TRUE;
         }
-        default:
-          break;
+        default: break;
       }
       break;
     }
@@ -546,8 +539,7 @@ MORVELANT_API BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
       if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B) return TRUE;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   TranslateMessage(msg);
   DispatchMessage(msg);

@@ -38,9 +38,7 @@ inline constexpr const char* kDialogClass = "#32770";
 
 // WM_SETFONT's wParam holds the font's low word; the dialog manager sends the
 // high word in HIWORD(lParam), beside the redraw flag in LOWORD(lParam).
-inline WPARAM setfont_wparam(HFONT font) {
-  return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(font) & 0xFFFF);
-}
+inline WPARAM setfont_wparam(HFONT font) { return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(font) & 0xFFFF); }
 inline LPARAM setfont_lparam(HFONT font, bool redraw) {
   return MAKELPARAM(redraw ? 1 : 0, (reinterpret_cast<uintptr_t>(font) >> 16) & 0xFFFF);
 }

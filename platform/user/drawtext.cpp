@@ -20,8 +20,8 @@
 namespace {
 
 struct Line {
-  std::string text;      // what is drawn, prefixes removed
-  int underline = -1;    // index into text of the prefixed character, or -1
+  std::string text;    // what is drawn, prefixes removed
+  int underline = -1;  // index into text of the prefixed character, or -1
 };
 
 class Measure {

@@ -85,8 +85,8 @@ Layout layout_of(HWND hwnd, HDC hdc) {
   RECT window{};
   GetWindowRect(hwnd, &window);
   // A border USER did not take out of the client area is drawn by the edit itself.
-  l.own_border = (GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER) &&
-                 window.right - window.left == l.client.right && window.bottom - window.top == l.client.bottom;
+  l.own_border = (GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER) && window.right - window.left == l.client.right &&
+                 window.bottom - window.top == l.client.bottom;
   int b = l.own_border ? 1 : 0;
   TEXTMETRIC tm{};
   if (hdc) GetTextMetrics(hdc, &tm);
@@ -219,12 +219,8 @@ void key_down(HWND hwnd, Edit& e, WPARAM vk) {
       if (!shift && e.caret != e.anchor) move(e.sel_end());
       else move(e.caret + 1);
       break;
-    case VK_HOME:
-      move(0);
-      break;
-    case VK_END:
-      move(n);
-      break;
+    case VK_HOME: move(0); break;
+    case VK_END: move(n); break;
     case VK_DELETE:
       if (e.caret == e.anchor) {
         if (e.caret >= n) return;
@@ -232,8 +228,7 @@ void key_down(HWND hwnd, Edit& e, WPARAM vk) {
       }
       if (replace_selection(e, "")) changed(hwnd, e);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -290,17 +285,13 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   EditState* state = control_state<EditState>(hwnd);
   Window* w = window(hwnd);
   if (!state || !w) return DefWindowProc(hwnd, message, wParam, lParam);
-  Edit e{w->text, state->caret, state->anchor, state->scroll, state->font, state->focused, state->dragging, state->limit};
+  Edit e{w->text,     state->caret,   state->anchor,   state->scroll,
+         state->font, state->focused, state->dragging, state->limit};
   switch (message) {
-    case WM_CREATE:
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paint(hwnd, e);
-      return 0;
+    case WM_CREATE: return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paint(hwnd, e); return 0;
     case WM_SETFONT:
       e.font = setfont_decode(wParam, lParam);
       if (e.focused) {
@@ -309,8 +300,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (LOWORD(lParam)) refresh(hwnd, e);
       return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(kernel::handle_value(e.font));
+    case WM_GETFONT: return static_cast<LRESULT>(kernel::handle_value(e.font));
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
       e.caret = e.anchor = 0;
@@ -320,27 +310,17 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       notify_parent(hwnd, EN_CHANGE);
       return r;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_SETFOCUS:
-      got_focus(hwnd, e);
-      return 0;
-    case WM_KILLFOCUS:
-      lost_focus(hwnd, e);
-      return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_SETFOCUS: got_focus(hwnd, e); return 0;
+    case WM_KILLFOCUS: lost_focus(hwnd, e); return 0;
     case WM_TIMER:
       if (wParam == kCaretTimerId) {
         caret_blink();
         return 0;
       }
       break;
-    case WM_KEYDOWN:
-      key_down(hwnd, e, wParam);
-      return 0;
-    case WM_CHAR:
-      char_typed(hwnd, e, static_cast<uint8_t>(wParam));
-      return 0;
+    case WM_KEYDOWN: key_down(hwnd, e, wParam); return 0;
+    case WM_CHAR: char_typed(hwnd, e, static_cast<uint8_t>(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
@@ -367,8 +347,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ReleaseCapture();
       }
       return 0;
-    case EM_GETSEL:
-      return MAKELONG(e.sel_start(), e.sel_end());
+    case EM_GETSEL: return MAKELONG(e.sel_start(), e.sel_end());
     case EM_SETSEL: {
       // LOWORD start, HIWORD end; an end of -1 (or past the text) is the end of the text.
       const int n = static_cast<int>(e.text.size());
@@ -381,11 +360,8 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       refresh(hwnd, e);
       return 0;
     }
-    case EM_LIMITTEXT:
-      e.limit = wParam;
-      return 0;
-    default:
-      break;
+    case EM_LIMITTEXT: e.limit = wParam; return 0;
+    default: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -111,8 +111,7 @@ std::optional<IconImage> decode_icon_image(const uint8_t* data, size_t size) {
   uint16_t bits = le16(data + 14);
   uint32_t compression = le32(data + 16);
   uint32_t used = le32(data + 32);
-  if (width <= 0 || width > 256 || height2 <= 0 || height2 % 2 != 0 || height2 > 512 || planes != 1 ||
-      compression != 0)
+  if (width <= 0 || width > 256 || height2 <= 0 || height2 % 2 != 0 || height2 > 512 || planes != 1 || compression != 0)
     return std::nullopt;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
   const int height = height2 / 2;

@@ -54,14 +54,11 @@ kernel::HandleTable<CursorObject>& cursors() {
 uint8_t normal_vk(uint16_t vk) {
   switch (vk) {
     case 0xA0:
-    case 0xA1:
-      return VK_SHIFT;
+    case 0xA1: return VK_SHIFT;
     case 0xA2:
-    case 0xA3:
-      return VK_CONTROL;
+    case 0xA3: return VK_CONTROL;
     case 0xA4:
-    case 0xA5:
-      return VK_MENU;
+    case 0xA5: return VK_MENU;
   }
   return static_cast<uint8_t>(vk);
 }
@@ -102,10 +99,8 @@ void key_event(const host::Event& e, bool pressed) {
   State& s = state();
   uint8_t vk = normal_vk(e.vk);
   bool was_down = down(in.async, vk);
-  if (pressed)
-    in.async[vk] |= 0x80;
-  else
-    in.async[vk] &= ~0x80;
+  if (pressed) in.async[vk] |= 0x80;
+  else in.async[vk] &= ~0x80;
   bool alt = vk == VK_MENU || down(in.async, VK_MENU);
   bool ctrl = down(in.async, VK_CONTROL);
   bool sys = (alt && !ctrl) || vk == VK_F10;
@@ -148,10 +143,8 @@ void button_event(const host::Event& e, bool pressed) {
     base = WM_MBUTTONDOWN;
     vk = VK_MBUTTON;
   }
-  if (pressed)
-    in.async[vk] |= 0x80;
-  else
-    in.async[vk] &= ~0x80;
+  if (pressed) in.async[vk] |= 0x80;
+  else in.async[vk] &= ~0x80;
   HWND target = mouse_target(e.x, e.y);
   if (!target) return;
   if (!pressed) {
@@ -213,16 +206,10 @@ void handle(const host::Event& e) {
   State& s = state();
   switch (e.type) {
     case host::EventType::KeyDown:
-    case host::EventType::KeyUp:
-      key_event(e, e.type == host::EventType::KeyDown);
-      break;
-    case host::EventType::MouseMove:
-      mouse_move(e);
-      break;
+    case host::EventType::KeyUp: key_event(e, e.type == host::EventType::KeyDown); break;
+    case host::EventType::MouseMove: mouse_move(e); break;
     case host::EventType::ButtonDown:
-    case host::EventType::ButtonUp:
-      button_event(e, e.type == host::EventType::ButtonDown);
-      break;
+    case host::EventType::ButtonUp: button_event(e, e.type == host::EventType::ButtonDown); break;
     case host::EventType::FocusLost:
       if (HWND old = window(s.focus) ? s.focus : nullptr) {
         input().lost_focus = old;
@@ -239,9 +226,7 @@ void handle(const host::Event& e) {
     case host::EventType::CloseRequested:
       if (Window* w = top_level_for_host(e.window)) post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
-    case host::EventType::Text:
-      text_event(e);
-      break;
+    case host::EventType::Text: text_event(e); break;
     case host::EventType::ScreenChanged:
       // The run ends as on any ending; the start-up begins the next on the new screen.
     case host::EventType::Terminate: {
@@ -272,13 +257,9 @@ void on_input_removed(const MSG& msg) {
   bool click = false;
   switch (msg.message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      press(msg.wParam & 0xFF);
-      break;
+    case WM_SYSKEYDOWN: press(msg.wParam & 0xFF); break;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      release(msg.wParam & 0xFF);
-      break;
+    case WM_SYSKEYUP: release(msg.wParam & 0xFF); break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       press(VK_LBUTTON);
@@ -294,15 +275,9 @@ void on_input_removed(const MSG& msg) {
       press(VK_MBUTTON);
       click = true;
       break;
-    case WM_LBUTTONUP:
-      release(VK_LBUTTON);
-      break;
-    case WM_RBUTTONUP:
-      release(VK_RBUTTON);
-      break;
-    case WM_MBUTTONUP:
-      release(VK_MBUTTON);
-      break;
+    case WM_LBUTTONUP: release(VK_LBUTTON); break;
+    case WM_RBUTTONUP: release(VK_RBUTTON); break;
+    case WM_MBUTTONUP: release(VK_MBUTTON); break;
   }
   // A click in an inactive top-level window activates it.
   if (click)
@@ -379,22 +354,17 @@ char character_for_key(UINT vk) {
   bool ctrl = down(keys, VK_CONTROL);
   if (vk >= 'A' && vk <= 'Z' && ctrl) return static_cast<char>(vk - 'A' + 1);
   switch (vk) {
-    case VK_BACK:
-      return 8;
-    case VK_TAB:
-      return ctrl ? 0 : '\t';
-    case VK_RETURN:
-      return ctrl ? '\n' : '\r';
-    case VK_ESCAPE:
-      return 27;
+    case VK_BACK: return 8;
+    case VK_TAB: return ctrl ? 0 : '\t';
+    case VK_RETURN: return ctrl ? '\n' : '\r';
+    case VK_ESCAPE: return 27;
   }
   // A host that sends the characters typed has them follow the keyboard layout:
   // only the keys above, which are the same on every layout, make characters here.
   if (current_host().sends_text()) return 0;
   if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift != caps ? vk : vk + ('a' - 'A'));
   switch (vk) {
-    case VK_SPACE:
-      return ' ';
+    case VK_SPACE: return ' ';
   }
   if (ctrl) return 0;
   if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
@@ -404,10 +374,9 @@ char character_for_key(UINT vk) {
     char plain, shifted;
   };
   static constexpr Pair kPunctuation[] = {
-      {0x6A, '*', '*'}, {0x6B, '+', '+'},  {0x6D, '-', '-'}, {0x6E, '.', '.'}, {0x6F, '/', '/'},
-      {0xBA, ';', ':'}, {0xBB, '=', '+'},  {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'},
-      {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'},
-      {0xDE, '\'', '"'},
+      {0x6A, '*', '*'}, {0x6B, '+', '+'},  {0x6D, '-', '-'}, {0x6E, '.', '.'},  {0x6F, '/', '/'}, {0xBA, ';', ':'},
+      {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},
+      {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
   };
   for (const Pair& p : kPunctuation)
     if (p.vk == vk) return shift ? p.shifted : p.plain;

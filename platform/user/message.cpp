@@ -125,10 +125,8 @@ bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool front) {
     return false;
   }
   MSG m = make(hwnd, message, wParam, lParam, current_host().ticks());
-  if (front)
-    q.messages.push_front(m);
-  else
-    q.messages.push_back(m);
+  if (front) q.messages.push_front(m);
+  else q.messages.push_back(m);
   return true;
 }
 
@@ -136,10 +134,8 @@ void purge_window_messages(HWND hwnd) {
   Queue& q = queue();
   std::deque<MSG> keep;
   for (const MSG& m : q.messages) {
-    if (m.hwnd != hwnd)
-      keep.push_back(m);
-    else
-      on_input_removed(m);  // a key released on the way still counts as released
+    if (m.hwnd != hwnd) keep.push_back(m);
+    else on_input_removed(m);  // a key released on the way still counts as released
   }
   q.messages.swap(keep);
 }
@@ -205,12 +201,12 @@ MORVELANT_API BOOL TranslateMessage(const MSG* msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       char c = character_for_key(msg->wParam);
-      if (c) post(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<BYTE>(c), msg->lParam, true);
+      if (c)
+        post(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<BYTE>(c), msg->lParam, true);
       return TRUE;
     }
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      return TRUE;
+    case WM_SYSKEYUP: return TRUE;
   }
   return FALSE;
 }

@@ -22,14 +22,13 @@ namespace {
 
 constexpr uint16_t kTextId = 0xFFFF;
 constexpr uint16_t kIconId = 20;
-constexpr int kMargin = 8;          // dialog units around everything
+constexpr int kMargin = 8;  // dialog units around everything
 constexpr int kButtonWidth = 40, kButtonHeight = 14;
-constexpr int kIconSize = 32;       // pixels
+constexpr int kIconSize = 32;  // pixels
 
 BOOL message_box_proc(HWND box, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
       // OK, Enter and the Escape key or close box (IDCANCEL) all close an OK box.
       if (wParam == IDOK || wParam == IDCANCEL) {
@@ -37,8 +36,7 @@ BOOL message_box_proc(HWND box, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -139,8 +137,8 @@ MORVELANT_API int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT t
   if (has_icon) {
     ItemTemplate icon = item("STATIC", kIconId, SS_ICON, kMargin, kMargin + (body_h - icon_h) / 2, icon_w, icon_h);
     icon.text.is_ordinal = true;
-    icon.text.ordinal = static_cast<uint16_t>(
-        reinterpret_cast<uintptr_t>(icon_kind == MB_ICONHAND ? IDI_HAND : IDI_EXCLAMATION));
+    icon.text.ordinal =
+        static_cast<uint16_t>(reinterpret_cast<uintptr_t>(icon_kind == MB_ICONHAND ? IDI_HAND : IDI_EXCLAMATION));
     t.items.push_back(icon);
   }
   ItemTemplate label = item("STATIC", kTextId, SS_LEFT | SS_NOPREFIX, text_x, text_y, text_w, text_h);

@@ -36,7 +36,8 @@ std::vector<DcRecord>& records() {
 }
 
 gdi::Box intersect(const gdi::Box& a, const gdi::Box& b) {
-  gdi::Box r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  gdi::Box r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+             std::min(a.bottom, b.bottom)};
   if (r.empty()) return {};
   return r;
 }
@@ -258,10 +259,8 @@ MORVELANT_API void InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
 MORVELANT_API void ValidateRect(HWND hwnd, LPCRECT rect) {
   Window* w = window_checked(hwnd, "ValidateRect");
   if (!w) return;
-  if (rect)
-    w->update.subtract(gdi::Box{rect->left, rect->top, rect->right, rect->bottom});
-  else
-    w->update.clear();
+  if (rect) w->update.subtract(gdi::Box{rect->left, rect->top, rect->right, rect->bottom});
+  else w->update.clear();
   if (w->update.empty()) w->erase = false;
 }
 

@@ -17,9 +17,7 @@ MORVELANT_API void CopyRect(LPRECT destination, LPCRECT source) {
   if (destination && source) *destination = *source;
 }
 
-MORVELANT_API BOOL IsRectEmpty(LPCRECT rect) {
-  return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+MORVELANT_API BOOL IsRectEmpty(LPCRECT rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 MORVELANT_API BOOL PtInRect(LPCRECT rect, POINT point) {
   return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;

@@ -77,32 +77,23 @@ LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       if (kind_of(hwnd) == SS_ICON) load_named_icon(hwnd);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paint(hwnd, s);
-      return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paint(hwnd, s); return 0;
     case WM_SETFONT:
       s.font = setfont_decode(wParam, lParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(kernel::handle_value(s.font));
+    case WM_GETFONT: return static_cast<LRESULT>(kernel::handle_value(s.font));
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
       if (kind_of(hwnd) == SS_ICON) load_named_icon(hwnd);
       InvalidateRect(hwnd, nullptr, FALSE);
       return r;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case STM_GETICON:
-      return static_cast<LRESULT>(kernel::handle_value(s.icon));
-    default:
-      break;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case STM_GETICON: return static_cast<LRESULT>(kernel::handle_value(s.icon));
+    default: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -43,32 +43,23 @@ constexpr int16_t kSmCyDoubleClk = 37;
 
 MORVELANT_API int16_t GetSystemMetrics(int16_t index) {
   switch (index) {
-    case SM_CXSCREEN:
-      return static_cast<int16_t>(user::current_host().screen().w);
-    case SM_CYSCREEN:
-      return static_cast<int16_t>(user::current_host().screen().h);
+    case SM_CXSCREEN: return static_cast<int16_t>(user::current_host().screen().w);
+    case SM_CYSCREEN: return static_cast<int16_t>(user::current_host().screen().h);
     case SM_CXBORDER:
-    case SM_CYBORDER:
-      return user::kBorder;
-    case SM_CYCAPTION:
-      return user::kCaptionHeight;
+    case SM_CYBORDER: return user::kBorder;
+    case SM_CYCAPTION: return user::kCaptionHeight;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return user::kDlgFrame;
+    case SM_CYDLGFRAME: return user::kDlgFrame;
     case kSmCxFrame:
-    case kSmCyFrame:
-      return user::kThickFrame;
+    case kSmCyFrame: return user::kThickFrame;
     case SM_CXICON:
     case SM_CYICON:
     case kSmCxCursor:
-    case kSmCyCursor:
-      return 32;
+    case kSmCyCursor: return 32;
     case kSmCxVScroll:
-    case kSmCyHScroll:
-      return 17;
+    case kSmCyHScroll: return 17;
     case kSmCxDoubleClk:
-    case kSmCyDoubleClk:
-      return 4;
+    case kSmCyDoubleClk: return 4;
   }
   return 0;
 }

@@ -40,9 +40,7 @@ Timer* pending_timer(HWND filter, uint32_t now) {
   Timer* best = nullptr;
   for (Timer& t : timers().list) {
     if (!t.pending && due(t, now)) t.pending = true;
-    if (t.pending && (!filter || t.hwnd == filter) &&
-        (!best || static_cast<int32_t>(t.due - best->due) < 0))
-      best = &t;
+    if (t.pending && (!filter || t.hwnd == filter) && (!best || static_cast<int32_t>(t.due - best->due) < 0)) best = &t;
   }
   return best;
 }

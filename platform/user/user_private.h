@@ -70,11 +70,11 @@ struct Window {
   HINSTANCE instance = nullptr;
   WORD id = 0;
   std::string text;
-  gdi::Box rect;    // outer rectangle in the parent's client coordinates (screen for top-level windows)
-  gdi::Box insets;  // frame widths: left, top (caption included), right, bottom
+  gdi::Box rect;               // outer rectangle in the parent's client coordinates (screen for top-level windows)
+  gdi::Box insets;             // frame widths: left, top (caption included), right, bottom
   std::vector<HWND> children;  // topmost first; new children go to the bottom, so this is also the tab order
   std::vector<uint8_t> extra;
-  gdi::Region update;  // client coordinates
+  gdi::Region update;        // client coordinates
   bool erase = false;        // the next BeginPaint sends WM_ERASEBKGND
   bool frame_dirty = false;  // the next BeginPaint sends WM_NCPAINT
   bool caption_active = false;

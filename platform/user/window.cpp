@@ -122,8 +122,8 @@ gdi::Box outer_screen(const Window& w) {
       static bool told = false;
       if (!told) {
         told = true;
-        kernel::notice("user", "the screen (%d x %d) is larger than a 16-bit desktop can hold; using %d x %d of it", r.w,
-                       r.h, std::min(r.w, kMaxSide), std::min(r.h, kMaxSide));
+        kernel::notice("user", "the screen (%d x %d) is larger than a 16-bit desktop can hold; using %d x %d of it",
+                       r.w, r.h, std::min(r.w, kMaxSide), std::min(r.h, kMaxSide));
       }
       r.w = std::min(r.w, kMaxSide);
       r.h = std::min(r.h, kMaxSide);
@@ -154,12 +154,9 @@ gdi::Box client_box(const Window& w) {
 gdi::Box frame_insets(DWORD style, bool child) {
   int width = 0;
   bool dialog_frame = (!child && (style & DS_MODALFRAME)) || ((style & WS_DLGFRAME) && !(style & WS_BORDER));
-  if (dialog_frame)
-    width = kDlgFrame;
-  else if (style & WS_THICKFRAME)
-    width = kThickFrame;
-  else if (style & WS_BORDER)
-    width = kBorder;
+  if (dialog_frame) width = kDlgFrame;
+  else if (style & WS_THICKFRAME) width = kThickFrame;
+  else if (style & WS_BORDER) width = kBorder;
   int top = width + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
   return {width, top, width, width};
 }
@@ -187,8 +184,8 @@ void raise(Window& w) {
   gdi::Box mine = outer_screen(w);
   uint32_t* pixels = w.host_window ? current_host().surface(w.host_window).pixels : nullptr;
   for (auto above = list.begin(); above != it; ++above)
-    if (Window* a = window(*above); a && is_visible(*a) && a->host_window && pixels &&
-                                    current_host().surface(a->host_window).pixels == pixels) {
+    if (Window* a = window(*above);
+        a && is_visible(*a) && a->host_window && pixels && current_host().surface(a->host_window).pixels == pixels) {
       gdi::Box b = outer_screen(*a);
       if (b.left < mine.right && mine.left < b.right && b.top < mine.bottom && mine.top < b.bottom) covered = true;
     }
@@ -212,15 +209,13 @@ LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace user;
 
 // ---- CreateWindow (USER.41) -------------------------------------------------------------
-MORVELANT_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y,
-                                int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE hInstance,
-                                void* param) {
+MORVELANT_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
+                                int16_t height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param) {
   WindowClass* cls = find_class(className);
   if (!cls) {
     if (className && !IS_INTRESOURCE(className))
       kernel::warn("user", "CreateWindow: no window class \"%s\"", className);
-    else
-      kernel::warn("user", "CreateWindow: no window class");
+    else kernel::warn("user", "CreateWindow: no window class");
     return nullptr;
   }
   bool child = style & WS_CHILD;
@@ -268,10 +263,8 @@ MORVELANT_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style
   win->handle = hwnd;
   slot_add(hwnd);
   ++cls->windows;
-  if (child)
-    parent_window->children.push_back(hwnd);
-  else
-    s.top_levels.insert(s.top_levels.begin(), hwnd);
+  if (child) parent_window->children.push_back(hwnd);
+  else s.top_levels.insert(s.top_levels.begin(), hwnd);
   if (!child) {
     host::WindowDesc desc = host_desc(*win);
     if (windowName && !IS_INTRESOURCE(windowName)) desc.title = windowName;
@@ -474,12 +467,9 @@ MORVELANT_API LONG GetWindowLong(HWND hwnd, int16_t offset) {
   Window* w = window_checked(hwnd, "GetWindowLong");
   if (!w) return 0;
   switch (offset) {
-    case GWL_WNDPROC:
-      return procedure_token(reinterpret_cast<void*>(w->proc));
-    case GWL_STYLE:
-      return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-      return 0;
+    case GWL_WNDPROC: return procedure_token(reinterpret_cast<void*>(w->proc));
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return 0;
   }
   return extra_value<LONG>(*w, offset, nullptr, "GetWindowLong");
 }
@@ -503,8 +493,7 @@ MORVELANT_API LONG SetWindowLong(HWND hwnd, int16_t offset, LONG value) {
       w->style = static_cast<DWORD>(value);
       return old;
     }
-    case GWL_EXSTYLE:
-      return 0;
+    case GWL_EXSTYLE: return 0;
   }
   return extra_value<LONG>(*w, offset, &value, "SetWindowLong");
 }
@@ -513,12 +502,10 @@ MORVELANT_API WORD GetWindowWord(HWND hwnd, int16_t offset) {
   Window* w = window_checked(hwnd, "GetWindowWord");
   if (!w) return 0;
   switch (offset) {
-    case GWW_ID:
-      return w->id;
+    case GWW_ID: return w->id;
     case GWW_HWNDPARENT:
       return w->parent ? word_from_hwnd(w->parent) : (window(w->owner) ? word_from_hwnd(w->owner) : 0);
-    case GWW_HINSTANCE:
-      return LOWORD(kernel::handle_value(w->instance));
+    case GWW_HINSTANCE: return LOWORD(kernel::handle_value(w->instance));
   }
   return extra_value<WORD>(*w, offset, nullptr, "GetWindowWord");
 }
@@ -537,8 +524,7 @@ MORVELANT_API WORD SetWindowWord(HWND hwnd, int16_t offset, WORD value) {
       if (!w->parent) w->owner = hwnd_from_word(value);
       return old;
     }
-    case GWW_HINSTANCE:
-      return LOWORD(kernel::handle_value(w->instance));
+    case GWW_HINSTANCE: return LOWORD(kernel::handle_value(w->instance));
   }
   return extra_value<WORD>(*w, offset, &value, "SetWindowWord");
 }

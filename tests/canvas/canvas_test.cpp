@@ -18,8 +18,8 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
 bool operator==(const gdi::LiveCounts& a, const gdi::LiveCounts& b) {
-  return a.dcs == b.dcs && a.bitmaps == b.bitmaps && a.pens == b.pens && a.brushes == b.brushes &&
-         a.fonts == b.fonts && a.regions == b.regions;
+  return a.dcs == b.dcs && a.bitmaps == b.bitmaps && a.pens == b.pens && a.brushes == b.brushes && a.fonts == b.fonts &&
+         a.regions == b.regions;
 }
 
 class CanvasTest : public ::testing::Test {
@@ -94,7 +94,7 @@ TEST_F(CanvasTest, ColourFromTheLowBitsOfEachComponent) {
     int16_t red, green, blue;
     COLORREF expected;
   } cases[] = {
-      {256, 0, 0, 0x000000}, {-1, 0, 0, 0x0000FF}, {0, 511, 0, 0x00FF00},
+      {256, 0, 0, 0x000000}, {-1, 0, 0, 0x0000FF},     {0, 511, 0, 0x00FF00},
       {0, 0, 300, 0x2C0000}, {149, 39, 195, 0xC32795},
   };
   POINT square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};

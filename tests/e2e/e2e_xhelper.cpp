@@ -26,8 +26,8 @@ volatile sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
 int make_window(Display* display, int width, int height, int x, int y, Window parent) {
-  Window window = XCreateSimpleWindow(display, parent, x, y, unsigned(width), unsigned(height), 0,
-                                      0, BlackPixel(display, DefaultScreen(display)));
+  Window window = XCreateSimpleWindow(display, parent, x, y, unsigned(width), unsigned(height), 0, 0,
+                                      BlackPixel(display, DefaultScreen(display)));
   XStoreName(display, window, "e2e-helper");
   XSelectInput(display, window, ExposureMask | StructureNotifyMask);
   XMapWindow(display, window);
@@ -58,8 +58,8 @@ int make_window(Display* display, int width, int height, int x, int y, Window pa
 int non_black(Display* display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return 1;
-  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return 1;
   long lit = 0;
   for (int y = 0; y < attributes.height; ++y) {

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       ++block;
       uint32_t colour = 0x00406080u + uint32_t(block * 0x0A0B0C) % 0x00FFFFFFu;
       for (int y = by; y < std::min(by + size, surface.height); ++y) {
-        for (int x = bx; x < std::min(bx + size, surface.width); ++x) surface.pixels[y * surface.stride + x] = colour | 0x00010101u;
+        for (int x = bx; x < std::min(bx + size, surface.width); ++x)
+          surface.pixels[y * surface.stride + x] = colour | 0x00010101u;
       }
       host::Rect rect = {surface.origin_x + bx, surface.origin_y + by, size, size};
       host->present(window, &rect, 1);

@@ -95,11 +95,10 @@ TEST(FiguresTool, FirstStepFromStateOne) {
 
 std::string StepLine(bool clear, FigureKind kind) {
   static const char* const kNames[] = {"FigureEight", "CosineStar", "SineStar"};
-  std::string line = std::string("{\"clear\":") + (clear ? "true" : "false") + ",\"red\":" +
-                     std::to_string(g_figure.red) + ",\"green\":" + std::to_string(g_figure.green) +
-                     ",\"blue\":" + std::to_string(g_figure.blue) +
-                     ",\"vertexCount\":" + std::to_string(g_figure.vertexCount) + ",\"kind\":\"" + kNames[kind] +
-                     "\",\"vertices\":[";
+  std::string line =
+      std::string("{\"clear\":") + (clear ? "true" : "false") + ",\"red\":" + std::to_string(g_figure.red) +
+      ",\"green\":" + std::to_string(g_figure.green) + ",\"blue\":" + std::to_string(g_figure.blue) +
+      ",\"vertexCount\":" + std::to_string(g_figure.vertexCount) + ",\"kind\":\"" + kNames[kind] + "\",\"vertices\":[";
   for (int i = 0; i < g_figure.vertexCount; ++i) {
     if (i != 0) line += ",";
     line += "[" + std::to_string(g_figure.vertices[i].x) + "," + std::to_string(g_figure.vertices[i].y) + "]";
@@ -173,7 +172,7 @@ TEST(FiguresTool, BadArgumentsGetTheUsage) {
 }
 
 TEST(FiguresTool, SizesThatOverflowSixteenBitsAreRefused) {
-  const char* const refused[] = {"0x480", "640x0", "32768x1", "1x32768", "99999999999999999999x1",
+  const char* const refused[] = {"0x480",   "640x0",      "32768x1", "1x32768", "99999999999999999999x1",
                                  "32767x2", "32000x1536", "1x21846"};
   for (const char* size : refused) ExpectRefused({"--seed", "1", "--size", size, "--steps", "1"});
 

@@ -26,7 +26,6 @@ namespace {
 constexpr POINT kUntouched = {-7777, 7777};
 constexpr RECT kOldBounds = {1, 2, 3, 4};
 
-
 std::vector<POINT> CurrentVertices() {
   return std::vector<POINT>(g_figure.vertices, g_figure.vertices + g_figure.vertexCount);
 }
@@ -131,10 +130,10 @@ TEST_F(FigureGenerator, FirstFigureFromStateOne) {
   EXPECT_EQ(g_figure.green, 39);
   EXPECT_EQ(g_figure.blue, 195);
   ASSERT_EQ(g_figure.vertexCount, 24);
-  const std::vector<POINT> expected = {
-      {623, 485}, {783, 154}, {424, 233}, {708, 466}, {715, 99},  {422, 321}, {778, 413}, {630, 77},
-      {458, 401}, {819, 335}, {544, 92},  {523, 459}, {824, 248}, {472, 143}, {607, 484}, {792, 166},
-      {428, 218}, {694, 472}, {728, 106}, {420, 306}, {768, 424}, {645, 78},  {449, 388}, {814, 350}};
+  const std::vector<POINT> expected = {{623, 485}, {783, 154}, {424, 233}, {708, 466}, {715, 99},  {422, 321},
+                                       {778, 413}, {630, 77},  {458, 401}, {819, 335}, {544, 92},  {523, 459},
+                                       {824, 248}, {472, 143}, {607, 484}, {792, 166}, {428, 218}, {694, 472},
+                                       {728, 106}, {420, 306}, {768, 424}, {645, 78},  {449, 388}, {814, 350}};
   EXPECT_EQ(CurrentVertices(), expected);
   EXPECT_EQ(g_figure.bounds, (RECT{420, 77, 824, 485}));
 

@@ -80,24 +80,12 @@ void press_keys(HWND dialog) {
     uint8_t op = g_data[i], arg = g_data[i + 1];
     switch (op % 8) {
       case 0:
-      case 1:
-        SendMessage(edit, WM_CHAR, arg, 1);
-        break;
-      case 2:
-        PostMessage(edit, WM_CHAR, arg, 1);
-        break;
-      case 3:
-        SendMessage(edit, WM_KEYDOWN, kKeys[arg % kKeyCount], 1);
-        break;
-      case 4:
-        PostMessage(edit, WM_KEYUP, kKeys[arg % kKeyCount], static_cast<LPARAM>(0xC0000001u));
-        break;
-      case 5:
-        SendMessage(edit, EM_SETSEL, 0, MAKELONG(arg % 40, (op >> 3) % 40));
-        break;
-      case 6:
-        SendMessage(edit, EM_LIMITTEXT, arg, 0);
-        break;
+      case 1: SendMessage(edit, WM_CHAR, arg, 1); break;
+      case 2: PostMessage(edit, WM_CHAR, arg, 1); break;
+      case 3: SendMessage(edit, WM_KEYDOWN, kKeys[arg % kKeyCount], 1); break;
+      case 4: PostMessage(edit, WM_KEYUP, kKeys[arg % kKeyCount], static_cast<LPARAM>(0xC0000001u)); break;
+      case 5: SendMessage(edit, EM_SETSEL, 0, MAKELONG(arg % 40, (op >> 3) % 40)); break;
+      case 6: SendMessage(edit, EM_LIMITTEXT, arg, 0); break;
       case 7:
         InvalidateRect(edit, NULL, TRUE);
         UpdateWindow(edit);

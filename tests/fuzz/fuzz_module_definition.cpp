@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    rc::ModuleDefinition def = rc::parse_module_definition(std::string(reinterpret_cast<const char*>(data), size), "f.def");
+    rc::ModuleDefinition def =
+        rc::parse_module_definition(std::string(reinterpret_cast<const char*>(data), size), "f.def");
     (void)rc::dynamic_list(def);
   } catch (const rc::Error& e) {
     if (std::string(e.what()).rfind("f.def:", 0) != 0) std::abort();

@@ -47,8 +47,7 @@ TEST(MorvelantExecutable, HoldsEveryCompiledResource) {
   std::string_view file(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size());
   for (const rc::Resource& r : rc::compile_file(MODULE_DIR "/morvelant.rc", {})) {
     std::string_view data(reinterpret_cast<const char*>(r.data.data()), r.data.size());
-    EXPECT_NE(file.find(data), std::string_view::npos)
-        << "resource " << r.name.number << " of type " << r.type.number;
+    EXPECT_NE(file.find(data), std::string_view::npos) << "resource " << r.name.number << " of type " << r.type.number;
   }
 }
 

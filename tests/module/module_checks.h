@@ -63,9 +63,7 @@ inline std::optional<std::string> run(const std::string& command) {
   return out;
 }
 
-inline bool have_tool(const char* tool) {
-  return run(std::string("command -v ") + tool).has_value();
-}
+inline bool have_tool(const char* tool) { return run(std::string("command -v ") + tool).has_value(); }
 
 // `nm -D --defined-only`: "address type name" lines.
 inline std::vector<std::string> nm_system_exports(const std::string& path) {

@@ -65,8 +65,9 @@ TEST(ModuleProbe, RegistersEachCompiledResourceOnceBeforeMain) {
     ASSERT_EQ(found->second.size(), 1u);
     const Registered& got = found->second[0];
     ASSERT_EQ(got.size, r.data.size());
-    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(got.data), static_cast<const uint8_t*>(got.data) + got.size),
-              r.data);
+    EXPECT_EQ(
+        std::vector<uint8_t>(static_cast<const uint8_t*>(got.data), static_cast<const uint8_t*>(got.data) + got.size),
+        r.data);
   }
   for (const char* resource : {"#5:#2003", "#14:#102", "#3:#1", "#6:#63"}) {
     std::string s = resource;
@@ -107,8 +108,7 @@ TEST(ModuleProbe, CarriesTheDescriptionInItsSectionAndNote) {
   EXPECT_EQ(found, 1);
 
   if (!module_test::have_tool("readelf")) GTEST_SKIP() << "no readelf to cross-check with";
-  EXPECT_EQ(module_test::readelf_strings(self(), ".MORVELANT"),
-            std::vector<std::string>{module_test::kDescription});
+  EXPECT_EQ(module_test::readelf_strings(self(), ".MORVELANT"), std::vector<std::string>{module_test::kDescription});
 }
 
 }  // namespace

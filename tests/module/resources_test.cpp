@@ -29,7 +29,9 @@ struct Bytes {
 
 class ModuleResources : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { resources_ = new std::vector<rc::Resource>(rc::compile_file(MODULE_DIR "/morvelant.rc", {})); }
+  static void SetUpTestSuite() {
+    resources_ = new std::vector<rc::Resource>(rc::compile_file(MODULE_DIR "/morvelant.rc", {}));
+  }
   static void TearDownTestSuite() {
     delete resources_;
     resources_ = nullptr;
@@ -55,16 +57,18 @@ TEST_F(ModuleResources, ConfigurationDialogIsTheTemplateOfTheTable) {
   // BUTTON 0x80, EDIT 0x81, STATIC 0x82. Styles: WS_CHILD 0x40000000, WS_VISIBLE
   // 0x10000000, WS_BORDER 0x00800000, WS_GROUP 0x00020000, WS_TABSTOP 0x00010000.
   const Item items[] = {
-      {102, 133, 67, 16, 1, 0x50030001, 0x80, "OK"},                  // BS_DEFPUSHBUTTON
-      {18, 133, 67, 16, 2, 0x50010000, 0x80, "Cancel"},               // BS_PUSHBUTTON
+      {102, 133, 67, 16, 1, 0x50030001, 0x80, "OK"},                                  // BS_DEFPUSHBUTTON
+      {18, 133, 67, 16, 2, 0x50010000, 0x80, "Cancel"},                               // BS_PUSHBUTTON
       {5, 117, 172, 10, 0xFFFF, 0x50020000, 0x82, "Built with GCC, CMake and SDL2"},  // SS_LEFT
-      {29, 5, 130, 45, 0xFFFF, 0x50020001, 0x82,
-       "Morvelant is free software. Copy it, share it and pass it on freely. It comes as it is, without any warranty."},  // SS_CENTER
+      {
+          29, 5, 130, 45, 0xFFFF, 0x50020001, 0x82,
+          "Morvelant is free software. Copy it, share it and pass it on freely. It comes as it is, without any "
+          "warranty."},  // SS_CENTER
       {23, 50, 140, 9, 0xFFFF, 0x50020001, 0x82, "The Morvelant project"},
       {24, 60, 140, 8, 0xFFFF, 0x50020001, 0x82, "A screen saver for the desktop"},
       {24, 70, 140, 10, 0xFFFF, 0x50020001, 0x82, "See the README for more"},
-      {5, 6, 18, 20, 0xFFFF, 0x50000003, 0x82, "\xFF\x66"},            // SS_ICON, icon group 102 (0xFF, 102, 0)
-      {150, 94, 30, 13, 1000, 0x50810080, 0x81, ""},                   // ES_LEFT | ES_AUTOHSCROLL
+      {5, 6, 18, 20, 0xFFFF, 0x50000003, 0x82, "\xFF\x66"},  // SS_ICON, icon group 102 (0xFF, 102, 0)
+      {150, 94, 30, 13, 1000, 0x50810080, 0x81, ""},         // ES_LEFT | ES_AUTOHSCROLL
       {10, 95, 133, 11, 0xFFFF, 0x50020000, 0x82, "Set a delay in millisecs (Max 1500)"},
   };
   Bytes expected;
@@ -83,8 +87,8 @@ TEST_F(ModuleResources, ConfigurationDialogIsTheTemplateOfTheTable) {
 
 TEST_F(ModuleResources, String1001NamesTheProfileFile) {
   // Block 1001 / 16 + 1 = 63 holds strings 1008 to 1023; 1001 is its entry 9.
-  const std::vector<uint8_t> expected = {0,   0,   0,   0,   0,   0,   0,   0,   0,   11,  'c', 'o', 'n', 't',
-                                         'r', 'o', 'l', '.', 'i', 'n', 'i', 0,   0,   0,   0,   0,   0};
+  const std::vector<uint8_t> expected = {0,   0,   0,   0,   0,   0,   0,   0, 0, 11, 'c', 'o', 'n', 't',
+                                         'r', 'o', 'l', '.', 'i', 'n', 'i', 0, 0, 0,  0,   0,   0};
   const rc::Resource* block = find(kRtString, 63);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->data, expected);
@@ -95,7 +99,9 @@ TEST_F(ModuleResources, String1001NamesTheProfileFile) {
 }
 
 uint16_t word_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-uint32_t dword_at(const std::vector<uint8_t>& b, size_t at) { return word_at(b, at) | uint32_t{word_at(b, at + 2)} << 16; }
+uint32_t dword_at(const std::vector<uint8_t>& b, size_t at) {
+  return word_at(b, at) | uint32_t{word_at(b, at + 2)} << 16;
+}
 
 TEST_F(ModuleResources, IconGroup102IsTheOnlyGroupAndNamesIcon1) {
   int groups = 0;
@@ -107,12 +113,12 @@ TEST_F(ModuleResources, IconGroup102IsTheOnlyGroupAndNamesIcon1) {
   ASSERT_NE(icon, nullptr);
   const std::vector<uint8_t>& g = group->data;
   ASSERT_EQ(g.size(), 6u + 14u);
-  EXPECT_EQ(word_at(g, 0), 0);   // reserved
-  EXPECT_EQ(word_at(g, 2), 1);   // icons
-  EXPECT_EQ(word_at(g, 4), 1);   // one image
-  EXPECT_EQ(g[6], 32);           // width
-  EXPECT_EQ(g[7], 32);           // height
-  EXPECT_EQ(g[8], 16);           // colours
+  EXPECT_EQ(word_at(g, 0), 0);  // reserved
+  EXPECT_EQ(word_at(g, 2), 1);  // icons
+  EXPECT_EQ(word_at(g, 4), 1);  // one image
+  EXPECT_EQ(g[6], 32);          // width
+  EXPECT_EQ(g[7], 32);          // height
+  EXPECT_EQ(g[8], 16);          // colours
   EXPECT_EQ(g[9], 0);
   EXPECT_EQ(word_at(g, 10), 1);  // planes
   EXPECT_EQ(word_at(g, 12), 4);  // bits per pixel
@@ -137,10 +143,10 @@ TEST_F(ModuleResources, IconIsARedStarWithBlackOutlinesOverTransparency) {
   EXPECT_EQ(dword_at(d, 16), 0u);  // BI_RGB
 
   // The standard palette, red green blue.
-  const uint8_t standard[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                   {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+  const uint8_t standard[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                   {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                   {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+                                   {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
   for (int i = 0; i < 16; ++i) {
     const uint8_t* entry = &d[header + 4 * i];  // blue green red 0
     EXPECT_EQ(entry[2], standard[i][0]) << "palette entry " << i;

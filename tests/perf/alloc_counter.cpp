@@ -92,8 +92,8 @@ void* counted_new_aligned(size_t n, std::align_val_t a) {
   const bool was = g_on;
   note();
   g_on = false;
-  void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) / static_cast<size_t>(a) *
-                                                          static_cast<size_t>(a));
+  void* p = std::aligned_alloc(static_cast<size_t>(a),
+                               (n + static_cast<size_t>(a) - 1) / static_cast<size_t>(a) * static_cast<size_t>(a));
   g_on = was;
   if (!p) throw std::bad_alloc();
   return p;

@@ -36,7 +36,8 @@ class SettingsSave : public ::testing::Test {
   SettingsSave() : env_("XDG_CONFIG_HOME", temp_.path().c_str()) {
     std::filesystem::create_directories(folder());
     // Other sections around ours, large enough that a save takes a while to write.
-    for (int i = 0; i < 2000; ++i) before_ += "k" + std::to_string(i) + "=" + std::string(40, static_cast<char>('a' + i % 26)) + "\n";
+    for (int i = 0; i < 2000; ++i)
+      before_ += "k" + std::to_string(i) + "=" + std::string(40, static_cast<char>('a' + i % 26)) + "\n";
     before_ = "; kept as it is\n[Before]\n" + before_ + "\n[Morvelant]\nDelay=";
     after_ = "\nOther=x\n\n[After]\nlast=1\n";
     spit(ini(), before_ + "0" + after_);
@@ -103,8 +104,7 @@ TEST_F(SettingsSave, SurvivesSigkillAtRandomMoments) {
     ASSERT_TRUE(whole());
     ASSERT_EQ(others(), std::vector<std::string>{}) << "after kill " << kill_number;
   }
-  std::printf("figure: %d SIGKILLs, %d of them during a save's temporary file, none torn\n", kKills,
-              landed_mid_save);
+  std::printf("figure: %d SIGKILLs, %d of them during a save's temporary file, none torn\n", kKills, landed_mid_save);
   EXPECT_GT(landed_mid_save, 0) << "no kill landed inside a save: the test proves nothing";
 }
 
@@ -184,8 +184,7 @@ TEST_F(SettingsSave, FullFileSystemRefusesTheWrite) {
     // Fill what is left.
     int filler = open((mount_point / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
     char block[512] = {};
-    while (write(filler, block, sizeof block) > 0) {
-    }
+    while (write(filler, block, sizeof block) > 0) {}
     close(filler);
     bool saved = WritePrivateProfileString("Morvelant", "Delay", "1500", path.c_str());
     bool kept = slurp(path) == old;

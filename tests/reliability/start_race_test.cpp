@@ -40,9 +40,9 @@ TEST(StartRace, ExactlyOneOfManyHoldsTheLock) {
         char byte;
         (void)!read(go[0], &byte, 1);  // all start when the parent closes the pipe
         InstanceLock lock(":0");
-        char state = lock.state() == InstanceLock::State::Held ? 'H'
+        char state = lock.state() == InstanceLock::State::Held   ? 'H'
                      : lock.state() == InstanceLock::State::Busy ? 'B'
-                                                                  : 'U';
+                                                                 : 'U';
         (void)!write(report[1], &state, 1);
         pause();  // holds what it got until the parent has counted
         _exit(0);

@@ -88,11 +88,12 @@ TEST(ResourceCompiler, RefusesUnboundedInput) {
   spit(dir / "ok.def", "NAME MORVELANT\n");
   // 40 levels that each use the one below twice: 2^40 tokens unless capped.
   spit(dir / "bomb.rc", exponential_defines(40) + "STRINGTABLE\nBEGIN\n1 A40\nEND\n");
-  spit(dir / "deep.rc", exponential_defines(0) + [] {
-    std::string text;
-    for (int i = 1; i <= 100; ++i) text += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
-    return "#define B0 1\n" + text + "STRINGTABLE\nBEGIN\nB100 \"x\"\nEND\n";
-  }());
+  spit(
+      dir / "deep.rc", exponential_defines(0) + [] {
+        std::string text;
+        for (int i = 1; i <= 100; ++i) text += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
+        return "#define B0 1\n" + text + "STRINGTABLE\nBEGIN\nB100 \"x\"\nEND\n";
+      }());
   ASSERT_EQ(mkfifo((dir / "fifo.def").c_str(), 0600), 0);
   spit(dir / "big.h", "");
   ASSERT_EQ(truncate((dir / "big.h").c_str(), off_t{8} << 30), 0);  // a hole of 8 GiB
@@ -139,8 +140,7 @@ TEST(ResourceCompiler, RefusesUnboundedInput) {
 // once and fails, instead of trying every frame of the run.
 TEST(Recorder, FramesStopAtTheFirstFailedWrite) {
   TempDir temp;
-  Outcome r = run(temp.path(),
-              {MORVELANT_RECORD, "--size", "64x48", "--seconds", "30", "--frames", "frames"}, 0);
+  Outcome r = run(temp.path(), {MORVELANT_RECORD, "--size", "64x48", "--seconds", "30", "--frames", "frames"}, 0);
   ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
   EXPECT_EQ(WEXITSTATUS(r.status), 1);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

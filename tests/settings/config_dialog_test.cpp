@@ -66,8 +66,8 @@ class ConfigDialog : public ::testing::Test {
   fs::path ini() const { return fs::path(dir_) / "morvelant" / "control.ini"; }
   void store(const std::string& delay) {
     fs::create_directories(ini().parent_path());
-    std::ofstream(ini(), std::ios::binary) << "[Desktop]\r\nPattern=(None)\r\n\r\n[Morvelant]\r\nDelay=" << delay
-                                           << "\r\nOther=kept\r\n";
+    std::ofstream(ini(), std::ios::binary)
+        << "[Desktop]\r\nPattern=(None)\r\n\r\n[Morvelant]\r\nDelay=" << delay << "\r\nOther=kept\r\n";
   }
   std::optional<std::string> file_bytes() const {
     std::ifstream in(ini(), std::ios::binary);
@@ -185,22 +185,21 @@ TEST_P(ConfigDialogCases, SavesWhatOkConfirmsAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigDialogCases,
-    ::testing::Values(
-        Case{"Type250", std::nullopt, "250", Way::Ok, 1, "250"},
-        Case{"Type1500", std::nullopt, "1500", Way::Ok, 1, "1500"},
-        Case{"Type1501IsLimited", std::nullopt, "1501", Way::Ok, 1, "1500"},
-        Case{"Type65535IsLimited", "0", "65535", Way::Ok, 1, "1500"},
-        Case{"EmptySavesZero", "700", "", Way::Ok, 1, "0"},
-        Case{"LettersSaveZero", "700", "abc", Way::Ok, 1, "0"},
-        Case{"MinusSignSavesZero", "700", "-5", Way::Ok, 1, "0"},
-        Case{"Type65536SavesZero", "700", "65536", Way::Ok, 1, "0"},
-        Case{"OkUnchangedAfter3000Saves1500", "3000", std::nullopt, Way::Ok, 1, "1500"},
-        Case{"EnterInTheFieldWorksAsOk", std::nullopt, "250", Way::Enter, 1, "250"},
-        Case{"EnterAtOpenIsOk", "42", std::nullopt, Way::Enter, 1, "42"},
-        Case{"CancelAfterEditing", "3000", "250", Way::Cancel, 0, std::nullopt},
-        Case{"EscapeAfterEditing", "3000", "250", Way::Escape, 0, std::nullopt},
-        Case{"CloseAfterEditing", "3000", "250", Way::Close, 0, std::nullopt},
-        Case{"CancelWithoutAFile", std::nullopt, "250", Way::Cancel, 0, std::nullopt}),
+    ::testing::Values(Case{"Type250", std::nullopt, "250", Way::Ok, 1, "250"},
+                      Case{"Type1500", std::nullopt, "1500", Way::Ok, 1, "1500"},
+                      Case{"Type1501IsLimited", std::nullopt, "1501", Way::Ok, 1, "1500"},
+                      Case{"Type65535IsLimited", "0", "65535", Way::Ok, 1, "1500"},
+                      Case{"EmptySavesZero", "700", "", Way::Ok, 1, "0"},
+                      Case{"LettersSaveZero", "700", "abc", Way::Ok, 1, "0"},
+                      Case{"MinusSignSavesZero", "700", "-5", Way::Ok, 1, "0"},
+                      Case{"Type65536SavesZero", "700", "65536", Way::Ok, 1, "0"},
+                      Case{"OkUnchangedAfter3000Saves1500", "3000", std::nullopt, Way::Ok, 1, "1500"},
+                      Case{"EnterInTheFieldWorksAsOk", std::nullopt, "250", Way::Enter, 1, "250"},
+                      Case{"EnterAtOpenIsOk", "42", std::nullopt, Way::Enter, 1, "42"},
+                      Case{"CancelAfterEditing", "3000", "250", Way::Cancel, 0, std::nullopt},
+                      Case{"EscapeAfterEditing", "3000", "250", Way::Escape, 0, std::nullopt},
+                      Case{"CloseAfterEditing", "3000", "250", Way::Close, 0, std::nullopt},
+                      Case{"CancelWithoutAFile", std::nullopt, "250", Way::Cancel, 0, std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
 
 TEST_F(ConfigDialog, ShowsTheStoredDelayFreshlyRead) {

@@ -22,7 +22,9 @@ uint16_t Random::below(uint16_t n) {
 }
 
 Saver::Saver(int width, int height, uint32_t seed)
-    : width_(width), height_(height), canvas_(static_cast<size_t>(width) * height, 0),
+    : width_(width),
+      height_(height),
+      canvas_(static_cast<size_t>(width) * height, 0),
       screen_(static_cast<size_t>(width) * height, 0) {
   random_.state = seed;
 }

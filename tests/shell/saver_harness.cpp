@@ -86,10 +86,8 @@ void SaverRun::Run() {
   for (auto& [at, e] : events_) host->schedule(at, e);
   for (auto& [at, f] : actions_) host->schedule_action(at, f);
   // A run that misses its end still stops.
-  if (end_ms)
-    support::ScheduleEnd(*host, end_ms, 100000);
-  else
-    host->set_end_time(600000 + 100000);
+  if (end_ms) support::ScheduleEnd(*host, end_ms, 100000);
+  else host->set_end_time(600000 + 100000);
 
   std::string error;
   ASSERT_TRUE(settings_.Make("morvelant-saver-test", delay, &error)) << error;

@@ -14,7 +14,7 @@
 struct StepRecord {
   uint64_t start_ms;  // virtual milliseconds since the host started
   uint64_t end_ms;
-  bool timer;         // run by WM_TIMER, not by the idle loop
+  bool timer;            // run by WM_TIMER, not by the idle loop
   bool cleared = false;  // the step cleared the canvas first
   // What the saver window's procedure received while the step ran, and the
   // update rectangle its WM_PAINT found (empty when it got none).
@@ -26,10 +26,10 @@ struct SaverRun {
   int width = 160;
   int height = 120;
   uint32_t seed = 1;
-  int delay = -1;            // -1: no control.ini at all
-  uint32_t start_ticks = 0;  // the tick count when the host starts
-  uint32_t step_cost_ms = 0; // each step's repaint costs this much virtual time
-  uint64_t end_ms = 10000;   // a key press ends the saver here (0: none)
+  int delay = -1;             // -1: no control.ini at all
+  uint32_t start_ticks = 0;   // the tick count when the host starts
+  uint32_t step_cost_ms = 0;  // each step's repaint costs this much virtual time
+  uint64_t end_ms = 10000;    // a key press ends the saver here (0: none)
   std::string command_line;
   HINSTANCE previous = NULL;
   bool record_messages = true;  // fill StepRecord::messages (which allocates as it grows)
@@ -40,7 +40,7 @@ struct SaverRun {
   std::vector<StepRecord> steps;
   std::vector<UINT> dispatched;  // every message the run loop dispatched
   int16_t result = -1;
-  uint64_t returned_ms = 0;      // virtual time at which WinMain returned
+  uint64_t returned_ms = 0;  // virtual time at which WinMain returned
   host::HeadlessHost* host = nullptr;
   std::string settings_dir;
 

@@ -128,15 +128,32 @@ TEST(SaverEnding, InputThatEndsTheSaverAtOnce) {
     const char* name;
     host::Event event;
   } cases[] = {
-      {"key down", [] { host::Event e; e.type = host::EventType::KeyDown; e.vk = 'A'; return e; }()},
-      {"key up", [] { host::Event e; e.type = host::EventType::KeyUp; e.vk = 'A'; return e; }()},
+      {"key down",
+       [] {
+         host::Event e;
+         e.type = host::EventType::KeyDown;
+         e.vk = 'A';
+         return e;
+       }()},
+      {"key up",
+       [] {
+         host::Event e;
+         e.type = host::EventType::KeyUp;
+         e.vk = 'A';
+         return e;
+       }()},
       {"left down", Mouse(host::EventType::ButtonDown, 5, 5)},
       {"left up", Mouse(host::EventType::ButtonUp, 5, 5)},
       {"right down", Mouse(host::EventType::ButtonDown, 5, 5, host::MouseButton::Right)},
       {"right up", Mouse(host::EventType::ButtonUp, 5, 5, host::MouseButton::Right)},
       {"middle down", Mouse(host::EventType::ButtonDown, 5, 5, host::MouseButton::Middle)},
       {"middle up", Mouse(host::EventType::ButtonUp, 5, 5, host::MouseButton::Middle)},
-      {"focus lost", [] { host::Event e; e.type = host::EventType::FocusLost; return e; }()},
+      {"focus lost",
+       [] {
+         host::Event e;
+         e.type = host::EventType::FocusLost;
+         return e;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,8 +216,8 @@ TEST(SaverEntry, CommandLineChoosesTheMode) {
     const char* line;
     bool configures;
   } cases[] = {
-      {"/c", true}, {"/C", true}, {"/c ", false}, {" /c", false}, {"/s", false},
-      {"-c", false}, {"/config", false}, {"c", false}, {"", false}, {"/c\xC3", false},
+      {"/c", true},  {"/C", true},       {"/c ", false}, {" /c", false}, {"/s", false},
+      {"-c", false}, {"/config", false}, {"c", false},   {"", false},    {"/c\xC3", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("command line '") + c.line + "'");
@@ -370,8 +387,8 @@ TEST(SaverStep, ClearTestDrawOf98And99Clears) {
     int draw;
     bool clears;
   } cases[] = {
-      {0, 0, false},         {63569, 96, false}, {63570, 97, false}, {64225, 97, false},
-      {64226, 98, true},     {64880, 98, true},  {64881, 99, true},  {65535, 99, true},
+      {0, 0, false},     {63569, 96, false}, {63570, 97, false}, {64225, 97, false},
+      {64226, 98, true}, {64880, 98, true},  {64881, 99, true},  {65535, 99, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("clear-test draw " + std::to_string(c.draw) + " from h = " + std::to_string(c.h));
@@ -455,10 +472,10 @@ TEST(SaverStep, RepaintsTheFigureRectangleWithoutErasing) {
     EXPECT_EQ(paints_here, !IsRectEmpty(&expected));
     if (!paints_here) continue;
     ++paints;
-    EXPECT_TRUE(EqualRect(&s.update, &expected)) << "update " << s.update.left << "," << s.update.top << ","
-                                                 << s.update.right << "," << s.update.bottom << " for figure "
-                                                 << bounds[i].left << "," << bounds[i].top << ","
-                                                 << bounds[i].right << "," << bounds[i].bottom;
+    EXPECT_TRUE(EqualRect(&s.update, &expected))
+        << "update " << s.update.left << "," << s.update.top << "," << s.update.right << "," << s.update.bottom
+        << " for figure " << bounds[i].left << "," << bounds[i].top << "," << bounds[i].right << ","
+        << bounds[i].bottom;
   }
   EXPECT_GE(clears, 10u) << "the run must include clears";
   EXPECT_GT(paints, run.steps.size() / 2);
@@ -559,7 +576,8 @@ TEST(SaverGolden, CanvasAfterThirtySeconds) {
   });
   run.Run();
   EXPECT_EQ(actual, expected) << std::hex << "canvas hash 0x" << actual << "; the canvas is in " << failure_png;
-  if (std::getenv("MORVELANT_PRINT_GOLDEN")) std::printf("golden: %u %dx%d %d %d %llx\n", seed, width, height, delay, seconds, (unsigned long long)actual);
+  if (std::getenv("MORVELANT_PRINT_GOLDEN"))
+    std::printf("golden: %u %dx%d %d %d %llx\n", seed, width, height, delay, seconds, (unsigned long long)actual);
 }
 
 }  // namespace

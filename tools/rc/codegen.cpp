@@ -62,8 +62,8 @@ std::string generate_cpp(const std::vector<Resource>& resources, const ModuleDef
       << "#include <cstddef>\n\n#include \"kernel/resources.h\"\n\nnamespace {\n\n";
   for (size_t i = 0; i < resources.size(); ++i) {
     const Resource& r = resources[i];
-    out << "// " << (r.type.isNumber ? type_name(r.type.number) : r.type.name.c_str()) << " " << id_text(r.name)
-        << ", " << describe_flags(r.flags) << ", from " << r.origin.file << ":" << r.origin.line << "\n";
+    out << "// " << (r.type.isNumber ? type_name(r.type.number) : r.type.name.c_str()) << " " << id_text(r.name) << ", "
+        << describe_flags(r.flags) << ", from " << r.origin.file << ":" << r.origin.line << "\n";
     byte_array(out, "kResource" + std::to_string(i), r.data, "");
     out << "\n";
   }

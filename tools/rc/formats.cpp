@@ -57,9 +57,7 @@ class Writer {
   std::vector<uint8_t> out_;
 };
 
-uint16_t read_word(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t read_word(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 uint32_t read_dword(const std::vector<uint8_t>& b, size_t at) {
   return read_word(b, at) | (static_cast<uint32_t>(read_word(b, at + 2)) << 16);
 }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
       {"include", 'I', options::Takes::Value, "DIR", "a folder to look in for included files", kInclude},
       {"output", 'o', options::Takes::Value, "OUT.cpp", "the C++ to write", kOutput},
       {"def", 0, options::Takes::Value, "MODULE.def", "the module definition", kDef},
-      {"dynamic-list", 0, options::Takes::Value, "OUT.list", "the exported symbols for the linker (needs --def)", kList},
+      {"dynamic-list", 0, options::Takes::Value, "OUT.list", "the exported symbols for the linker (needs --def)",
+       kList},
   };
   options::Result parsed = options::parse(kProgram, known, argc, argv);
   if (parsed.exit_status >= 0) return parsed.exit_status;

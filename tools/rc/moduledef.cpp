@@ -90,8 +90,9 @@ uint32_t number(const Word& w, const Location& at, const std::string& what) {
   uint64_t v = 0;
   for (size_t i = first; i < s.size(); ++i) {
     int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-            : std::isxdigit(static_cast<unsigned char>(s[i])) ? std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 10
-                                                              : 99;
+            : std::isxdigit(static_cast<unsigned char>(s[i]))
+                ? std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 10
+                : 99;
     if (d >= base) fail(at, what + " must be a number, not '" + s + "'");
     v = v * base + d;
     if (v > 0xFFFFFFFFu) fail(at, what + " " + s + " is too large");
@@ -99,14 +100,14 @@ uint32_t number(const Word& w, const Location& at, const std::string& what) {
   return static_cast<uint32_t>(v);
 }
 
-const std::set<std::string> kStatements = {"NAME",     "LIBRARY",  "DESCRIPTION", "EXETYPE",   "PROTMODE",
-                                           "REALMODE", "STUB",     "CODE",        "DATA",      "HEAPSIZE",
+const std::set<std::string> kStatements = {"NAME",      "LIBRARY", "DESCRIPTION", "EXETYPE",  "PROTMODE",
+                                           "REALMODE",  "STUB",    "CODE",        "DATA",     "HEAPSIZE",
                                            "STACKSIZE", "EXPORTS", "IMPORTS",     "SEGMENTS", "APPLOADER"};
 
 const std::set<std::string> kSegmentAttributes = {
-    "MOVEABLE", "MOVABLE", "FIXED",  "PRELOAD",   "LOADONCALL", "DISCARDABLE", "NONDISCARDABLE", "SHARED",
-    "NONSHARED", "PURE",   "IMPURE", "SINGLE",    "MULTIPLE",   "NONE",        "READONLY",       "READWRITE",
-    "EXECUTEONLY", "EXECUTEREAD", "IOPL", "NOIOPL", "CONFORMING", "NONCONFORMING"};
+    "MOVEABLE",    "MOVABLE",     "FIXED",  "PRELOAD", "LOADONCALL", "DISCARDABLE",  "NONDISCARDABLE", "SHARED",
+    "NONSHARED",   "PURE",        "IMPURE", "SINGLE",  "MULTIPLE",   "NONE",         "READONLY",       "READWRITE",
+    "EXECUTEONLY", "EXECUTEREAD", "IOPL",   "NOIOPL",  "CONFORMING", "NONCONFORMING"};
 
 }  // namespace
 
@@ -159,7 +160,8 @@ ModuleDefinition parse_module_definition(const std::string& text, const std::str
           } else if (option == "NODATA") {
             e.noData = true;
           } else if (option == "NONAME") {
-          } else if (!w[i].quoted && std::all_of(option.begin(), option.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          } else if (!w[i].quoted &&
+                     std::all_of(option.begin(), option.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             // the count of parameter words, for call gates; nothing here needs it
           } else {
             fail(at, "unknown export option '" + w[i].text + "'");

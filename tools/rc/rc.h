@@ -82,7 +82,7 @@ struct Export {
 };
 
 struct ModuleDefinition {
-  std::string name;         // NAME or LIBRARY
+  std::string name;  // NAME or LIBRARY
   bool isLibrary = false;
   std::string description;  // DESCRIPTION
   std::string exeType;      // EXETYPE, e.g. "WINDOWS 3.10"

@@ -86,9 +86,8 @@ constexpr Builtin kBuiltins[] = {
     {"IDCANCEL", 2},
 };
 
-constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabStop = 0x00010000,
-                   kWsGroup = 0x00020000, kWsBorder = 0x00800000, kWsCaption = 0x00C00000,
-                   kWsPopup = 0x80000000, kWsSysMenu = 0x00080000;
+constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabStop = 0x00010000, kWsGroup = 0x00020000,
+                   kWsBorder = 0x00800000, kWsCaption = 0x00C00000, kWsPopup = 0x80000000, kWsSysMenu = 0x00080000;
 
 constexpr uint16_t kRtIcon = 3, kRtDialog = 5, kRtString = 6, kRtGroupIcon = 14;
 constexpr uint16_t kDefaultFlags = kMoveable | kPure | kDiscardable;
@@ -310,8 +309,8 @@ class Parser {
   void add(Id type, Id name, uint16_t flags, std::vector<uint8_t> data, const Location& at) {
     for (const Resource& r : out_) {
       if (r.type == type && r.name == name) {
-        fail(at, "resource " + (name.isNumber ? std::to_string(name.number) : name.name) +
-                     " is already defined at " + r.origin.file + ":" + std::to_string(r.origin.line));
+        fail(at, "resource " + (name.isNumber ? std::to_string(name.number) : name.name) + " is already defined at " +
+                     r.origin.file + ":" + std::to_string(r.origin.line));
       }
     }
     out_.push_back(Resource{std::move(type), std::move(name), flags, std::move(data), at});
@@ -493,8 +492,8 @@ class Parser {
 
   void control_class(DialogItem& item) {
     static const std::pair<const char*, uint8_t> kClasses[] = {
-        {"BUTTON", kButton},       {"EDIT", kEdit},           {"STATIC", kStatic},
-        {"LISTBOX", kListBox},     {"SCROLLBAR", kScrollBar}, {"COMBOBOX", kComboBox},
+        {"BUTTON", kButton},   {"EDIT", kEdit},           {"STATIC", kStatic},
+        {"LISTBOX", kListBox}, {"SCROLLBAR", kScrollBar}, {"COMBOBOX", kComboBox},
     };
     const Token& t = next();
     if (t.kind != Token::Kind::String && t.kind != Token::Kind::Identifier) unexpected(t, "a control class");

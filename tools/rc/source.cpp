@@ -44,7 +44,8 @@ std::string read_input(const std::filesystem::path& path, const Location& from) 
     close(fd);
     fail(from, (name.empty() ? "" : name + "is ") + "not a regular file");
   }
-  const std::string tooLarge = (name.empty() ? "" : name + "is ") + "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+  const std::string tooLarge =
+      (name.empty() ? "" : name + "is ") + "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
   if (st.st_size > static_cast<off_t>(kMaxInputBytes)) {
     close(fd);
     fail(from, tooLarge);
@@ -165,8 +166,8 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
       while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])))) ++end;
       std::string word = s.substr(pos, end - pos);
       std::string digits = word;
-      while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
-                                 digits.back() == 'u')) {
+      while (!digits.empty() &&
+             (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' || digits.back() == 'u')) {
         digits.pop_back();
       }
       int base = 10;
@@ -225,7 +226,8 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
           case '?': t.text += '?'; break;
           case 'x': {
             int value = 0, count = 0;
-            while (pos < s.size() && count < 2 && hex_digit(s[pos]) >= 0) value = value * 16 + hex_digit(s[pos++]), ++count;
+            while (pos < s.size() && count < 2 && hex_digit(s[pos]) >= 0)
+              value = value * 16 + hex_digit(s[pos++]), ++count;
             if (count == 0) fail(at, "\\x without hexadecimal digits");
             t.text += static_cast<char>(value);
             break;
@@ -233,7 +235,8 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
           default:
             if (e >= '0' && e <= '7') {
               int value = e - '0', count = 1;
-              while (pos < s.size() && count < 3 && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++count;
+              while (pos < s.size() && count < 3 && s[pos] >= '0' && s[pos] <= '7')
+                value = value * 8 + (s[pos++] - '0'), ++count;
               if (value > 0xFF) fail(at, "octal escape out of range");
               t.text += static_cast<char>(value);
             } else {
@@ -268,8 +271,7 @@ struct Macro {
 
 class Preprocessor {
  public:
-  Preprocessor(const Options& options, std::vector<std::filesystem::path>* read)
-      : options_(options), read_(read) {
+  Preprocessor(const Options& options, std::vector<std::filesystem::path>* read) : options_(options), read_(read) {
     macros_["RC_INVOKED"].body.push_back(Token{Token::Kind::Number, "1", 1, {}});
   }
 
@@ -283,7 +285,7 @@ class Preprocessor {
     std::vector<std::string> lines = strip_comments(text, fileName);
 
     struct Conditional {
-      bool active;         // this branch is taken (and so is every enclosing one)
+      bool active;  // this branch is taken (and so is every enclosing one)
       bool parentActive;
       bool seenElse;
       Location at;
@@ -333,7 +335,8 @@ class Preprocessor {
 
       if (directive == "include") {
         size_t q = rest.find_first_not_of(" \t");
-        if (q == std::string::npos || (rest[q] != '"' && rest[q] != '<')) fail(at, "#include expects \"file\" or <file>");
+        if (q == std::string::npos || (rest[q] != '"' && rest[q] != '<'))
+          fail(at, "#include expects \"file\" or <file>");
         char close = rest[q] == '"' ? '"' : '>';
         size_t end = rest.find(close, q + 1);
         if (end == std::string::npos) fail(at, "#include file name without an end");
@@ -422,8 +425,7 @@ class Preprocessor {
 
 }  // namespace
 
-std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides,
-                                const Options& options) {
+std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides, const Options& options) {
   std::filesystem::path p(name);
   if (p.is_absolute()) return is_file(p) ? p : std::filesystem::path();
   std::filesystem::path local = besides.parent_path() / p;

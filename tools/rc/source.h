@@ -35,7 +35,6 @@ std::vector<Token> preprocess(const std::filesystem::path& script, const Options
                               std::vector<std::filesystem::path>* read);
 
 // Finds `name` next to the file that names it, then in the include directories.
-std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides,
-                                const Options& options);
+std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides, const Options& options);
 
 }  // namespace rc

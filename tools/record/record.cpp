@@ -36,7 +36,6 @@
 #include "standard_streams.h"
 #include "windows.h"
 
-
 namespace {
 
 struct Options {
@@ -64,7 +63,6 @@ struct Recording {
 };
 
 Recording g_recording;
-
 
 bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 20) return false;
@@ -154,15 +152,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
   }
   // The saver window is one pixel larger than the screen each way, and figures reach
   // the centre plus the radius: both must stay within 16-bit coordinates.
-  if (o->width < 1 || o->width > 32766 || o->height < 1 || o->height > 32766 ||
-      o->width + o->height / 2 > 32767 || o->height + o->height / 2 > 32767) {
+  if (o->width < 1 || o->width > 32766 || o->height < 1 || o->height > 32766 || o->width + o->height / 2 > 32767 ||
+      o->height + o->height / 2 > 32767) {
     std::fprintf(stderr, "morvelant-record: a %dx%d screen does not fit the saver's 16-bit coordinates\n", o->width,
                  o->height);
     return 2;
   }
   return 0;
 }
-
 
 bool WriteCanvas(const std::string& path) {
   gdi::BitmapPixels canvas;
@@ -223,10 +220,8 @@ void WatchTheSteps() {
   support::StepWatch watch;
   watch.after_step = [](const support::StepInfo& step) {
     Recording& r = g_recording;
-    if (step.timer)
-      ++r.timerSteps;
-    else
-      ++r.idleSteps;
+    if (step.timer) ++r.timerSteps;
+    else ++r.idleSteps;
     if (!r.options->frames.empty()) WriteFrame();
   };
   watch.dispatching = [](const MSG& msg) {

@@ -100,9 +100,9 @@ HWND OpenSaverWindow() {
   RegisterClass(&wc);
   RECT desktop;
   GetWindowRect(GetDesktopWindow(), &desktop);
-  g_hwndSaver = CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1,
-                             static_cast<int16_t>(desktop.right + 1), static_cast<int16_t>(desktop.bottom + 1), NULL,
-                             NULL, NULL, NULL);
+  g_hwndSaver =
+      CreateWindow(g_programName, g_programName, WS_POPUPWINDOW, -1, -1, static_cast<int16_t>(desktop.right + 1),
+                   static_cast<int16_t>(desktop.bottom + 1), NULL, NULL, NULL, NULL);
   ShowWindow(g_hwndSaver, SW_SHOWNORMAL);
   UpdateWindow(g_hwndSaver);
   return g_hwndSaver;

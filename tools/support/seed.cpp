@@ -11,9 +11,7 @@ const int16_t kDaysBeforeMonth[2][12] = {
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
 };
 
-bool IsGregorianLeapYear(int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsGregorianLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // Days from 1968-01-01 to the given Gregorian date; 1968-01-01 was a Monday.
 int64_t GregorianDaysSince1968(int64_t year, int64_t month, int64_t day) {

@@ -14,7 +14,7 @@ namespace {
 struct Watching {
   StepWatch watch;
   uint64_t steps = 0;
-  int in_timer = 0;          // WM_TIMER dispatches under way
+  int in_timer = 0;             // WM_TIMER dispatches under way
   StepInfo* current = nullptr;  // the step under way, if any
 };
 

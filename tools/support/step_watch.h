@@ -12,10 +12,10 @@
 namespace support {
 
 struct StepInfo {
-  uint64_t index = 0;           // 0 for the run's first step
-  uint32_t state_before = 0;    // g_randomState as the step began
-  bool timer = false;           // run from WM_TIMER's dispatch, not by the idle loop
-  bool cleared = false;         // the step called CLEARSCREEN
+  uint64_t index = 0;         // 0 for the run's first step
+  uint32_t state_before = 0;  // g_randomState as the step began
+  bool timer = false;         // run from WM_TIMER's dispatch, not by the idle loop
+  bool cleared = false;       // the step called CLEARSCREEN
 };
 
 struct StepWatch {

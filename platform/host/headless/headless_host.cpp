@@ -84,10 +84,8 @@ void HeadlessHost::show_window(WindowId window, bool visible) {
   auto it = windows_.find(window);
   if (it == windows_.end() || it->second.visible == visible) return;
   it->second.visible = visible;
-  if (visible)
-    save_under(it->second);
-  else
-    restore_under(it->second);
+  if (visible) save_under(it->second);
+  else restore_under(it->second);
 }
 
 void HeadlessHost::set_title(WindowId window, const char* title) {
@@ -105,9 +103,7 @@ std::string HeadlessHost::window_title(WindowId window) const {
   return it == windows_.end() ? std::string() : it->second.desc.title;
 }
 
-Surface HeadlessHost::surface(WindowId) {
-  return {screen_.data(), width_, height_, width_, 0, 0, &generation_};
-}
+Surface HeadlessHost::surface(WindowId) { return {screen_.data(), width_, height_, width_, 0, 0, &generation_}; }
 
 void HeadlessHost::present(WindowId window, const Rect* rects, int count) {
   ++presents_;
@@ -139,7 +135,8 @@ void HeadlessHost::save_under(Window& window) {
   window.saved_area = a;
   window.saved.resize(static_cast<size_t>(a.w) * a.h);
   for (int y = 0; y < a.h; ++y)
-    std::copy_n(&screen_[static_cast<size_t>(a.y + y) * width_ + a.x], a.w, &window.saved[static_cast<size_t>(y) * a.w]);
+    std::copy_n(&screen_[static_cast<size_t>(a.y + y) * width_ + a.x], a.w,
+                &window.saved[static_cast<size_t>(y) * a.w]);
 }
 
 // Without saved pixels the desktop shows again; the platform repaints the windows below.
@@ -151,7 +148,8 @@ void HeadlessHost::restore_under(Window& window) {
   const Rect& a = window.saved_area;
   ++generation_;
   for (int y = 0; y < a.h; ++y)
-    std::copy_n(&window.saved[static_cast<size_t>(y) * a.w], a.w, &screen_[static_cast<size_t>(a.y + y) * width_ + a.x]);
+    std::copy_n(&window.saved[static_cast<size_t>(y) * a.w], a.w,
+                &screen_[static_cast<size_t>(a.y + y) * width_ + a.x]);
   window.saved.clear();
   window.saved_area = {};
 }
@@ -227,10 +225,8 @@ void HeadlessHost::run_due() {
   while (!script_.empty() && script_.begin()->first <= elapsed_) {
     Scripted s = std::move(script_.begin()->second);
     script_.erase(script_.begin());
-    if (s.is_event)
-      ready_.push_back(s.event);
-    else if (s.action)
-      s.action();
+    if (s.is_event) ready_.push_back(s.event);
+    else if (s.action) s.action();
   }
   if (has_end_ && !ended_ && elapsed_ >= end_time_) {
     ended_ = true;

@@ -51,8 +51,7 @@ SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscre
   }
   if (xscreensaver_window != nullptr && *xscreensaver_window != '\0') {
     if (!sdl_parse_window_id(xscreensaver_window, id)) {
-      start.error = std::string("morvelant: XSCREENSAVER_WINDOW holds no window id ('") +
-                    xscreensaver_window + "').";
+      start.error = std::string("morvelant: XSCREENSAVER_WINDOW holds no window id ('") + xscreensaver_window + "').";
       return start;
     }
     start.placement = SdlPlacement::ForeignWindow;

@@ -20,19 +20,14 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
   Event event;
   SdlWindowView view;
   switch (sdl_event.type) {
-    case SDL_QUIT:
-      event.type = EventType::Terminate;
-      return {SdlReaction::Terminate, event};
-    case SDL_SYSWMEVENT:
-      return {SdlReaction::SystemEvent, event};
+    case SDL_QUIT: event.type = EventType::Terminate; return {SdlReaction::Terminate, event};
+    case SDL_SYSWMEVENT: return {SdlReaction::SystemEvent, event};
     case SDL_WINDOWEVENT: {
       if (!ours(context, sdl_event.window.windowID, view)) return {};
       event.window = view.id;
       switch (sdl_event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          return {SdlReaction::SurfaceChanged, event};
-        case SDL_WINDOWEVENT_EXPOSED:
-          return {SdlReaction::Exposed, event};
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return {SdlReaction::SurfaceChanged, event};
+        case SDL_WINDOWEVENT_EXPOSED: return {SdlReaction::Exposed, event};
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Under XScreenSaver only the daemon decides when the saver ends.
           if (context.hack) return {};
@@ -46,8 +41,7 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
           if (view.foreign) return {};
           event.type = EventType::CloseRequested;
           return deliver(event);
-        default:
-          return {};
+        default: return {};
       }
     }
     case SDL_KEYDOWN:
@@ -98,8 +92,7 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
       event.y = view.origin_y + sdl_event.button.y;
       return deliver(event);
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -19,8 +19,8 @@ struct SdlWindowView {
 };
 
 struct SdlTranslateContext {
-  bool hack = false;   // under XScreenSaver: no input, no focus, only the daemon ends us
-  int desktop_x = 0;   // SDL's global coordinates of our screen's (0, 0)
+  bool hack = false;  // under XScreenSaver: no input, no focus, only the daemon ends us
+  int desktop_x = 0;  // SDL's global coordinates of our screen's (0, 0)
   int desktop_y = 0;
   // The host's window for an SDL window id, or false when it is none of ours.
   bool (*find)(void* self, uint32_t sdl_window_id, SdlWindowView& view) = nullptr;
@@ -40,7 +40,7 @@ enum class SdlReaction {
 
 struct SdlTranslation {
   SdlReaction reaction = SdlReaction::Ignore;
-  Event event;   // for Deliver and Terminate; `event.window` also for SurfaceChanged and Exposed
+  Event event;  // for Deliver and Terminate; `event.window` also for SurfaceChanged and Exposed
 };
 
 SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateContext& context);

@@ -51,8 +51,8 @@ struct SdlWindow {
   WindowId id = 0;
   SDL_Window* window = nullptr;
   WindowKind kind = WindowKind::Popup;
-  bool foreign = false;     // XScreenSaver's window (or the root): never ours to change
-  int origin_x = 0;         // screen position of the surface's pixel (0, 0)
+  bool foreign = false;  // XScreenSaver's window (or the root): never ours to change
+  int origin_x = 0;      // screen position of the surface's pixel (0, 0)
   int origin_y = 0;
   SDL_Surface* target = nullptr;  // the window framebuffer
   bool direct = false;            // `target` is XRGB8888 and is what surface() hands out
@@ -287,7 +287,8 @@ bool SdlHost::start_video() {
       }
     }
     if (right <= left || bottom <= top) {
-      std::fprintf(stderr, "morvelant: the display %s reports no monitor (SDL: %s).\n", display_.c_str(), SDL_GetError());
+      std::fprintf(stderr, "morvelant: the display %s reports no monitor (SDL: %s).\n", display_.c_str(),
+                   SDL_GetError());
       return false;
     }
     desktop_x_ = left;
@@ -418,7 +419,8 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
       area = {first_display_.x - desktop_x_, first_display_.y - desktop_y_, first_display_.w, first_display_.h};
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window.window = SDL_CreateWindow(desc.title.c_str(), desktop_x_ + area.x, desktop_y_ + area.y, area.w, area.h, flags);
+    window.window =
+        SDL_CreateWindow(desc.title.c_str(), desktop_x_ + area.x, desktop_y_ + area.y, area.w, area.h, flags);
     if (window.window == nullptr) return fail_window("the saver's window");
     window.origin_x = area.x;
     window.origin_y = area.y;
@@ -609,9 +611,9 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   }
   Rect bounds = {0, 0, width, height};
   if (!window->direct && window->source == nullptr) {
-    window->source = SDL_CreateRGBSurfaceWithFormatFrom(window->buffer.data(), window->buffer_width,
-                                                        window->buffer_height, 32, window->buffer_width * 4,
-                                                        SDL_PIXELFORMAT_RGB888);
+    window->source =
+        SDL_CreateRGBSurfaceWithFormatFrom(window->buffer.data(), window->buffer_width, window->buffer_height, 32,
+                                           window->buffer_width * 4, SDL_PIXELFORMAT_RGB888);
     if (window->source != nullptr) SDL_SetSurfaceBlendMode(window->source, SDL_BLENDMODE_NONE);
   }
   bool overlay = show_fps_ && window->kind == WindowKind::Popup;
@@ -728,11 +730,8 @@ bool SdlHost::poll_event(Event& event) {
   while (SDL_PollEvent(&sdl_event)) {
     SdlTranslation t = sdl_translate(sdl_event, context);
     switch (t.reaction) {
-      case SdlReaction::Ignore:
-        break;
-      case SdlReaction::SystemEvent:
-        look_at_system_event(sdl_event);
-        break;
+      case SdlReaction::Ignore: break;
+      case SdlReaction::SystemEvent: look_at_system_event(sdl_event); break;
       case SdlReaction::SurfaceChanged:
         if (SdlWindow* window = find(t.event.window)) refresh_surface(*window);
         break;
@@ -772,8 +771,8 @@ bool SdlHost::poll_event(Event& event) {
 }
 
 uint64_t SdlHost::now_ns() const {
-  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_time_)
-                      .count());
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_time_).count());
 }
 
 void SdlHost::wait(uint32_t timeout_ms) {
@@ -782,11 +781,8 @@ void SdlHost::wait(uint32_t timeout_ms) {
     bool signalled = sdl_signal_count() != signals_seen_ || (!failure_.empty() && !failure_said_);
     SdlPacer::Step step = pacer_.step(now_ns(), signalled, SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE);
     switch (step.action) {
-      case SdlPacer::Action::Done:
-        return;
-      case SdlPacer::Action::Pump:
-        SDL_PumpEvents();
-        break;
+      case SdlPacer::Action::Done: return;
+      case SdlPacer::Action::Pump: SDL_PumpEvents(); break;
       case SdlPacer::Action::Sleep:
         if (x11_display_ != nullptr) {
           // Straight on the X connection: SDL's own wait pumps all its events each time.

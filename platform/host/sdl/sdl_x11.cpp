@@ -44,8 +44,8 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
   }
   char text[160] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "morvelant: X error: %s (request %d, resource 0x%lx)\n", text,
-               int(error->request_code), error->resourceid);
+  std::fprintf(stderr, "morvelant: X error: %s (request %d, resource 0x%lx)\n", text, int(error->request_code),
+               error->resourceid);
   return 0;
 }
 
@@ -235,8 +235,8 @@ uint32_t* sdl_x11_shm_pixels(SdlShmImage* shm, int& width, int& height, int& str
 void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
   for (int i = 0; i < count; ++i) {
     const int* r = rects + 4 * i;
-    XShmPutImage(shm->display, shm->window, shm->gc, shm->image, r[0], r[1], r[0], r[1], unsigned(r[2]),
-                 unsigned(r[3]), False);
+    XShmPutImage(shm->display, shm->window, shm->gc, shm->image, r[0], r[1], r[0], r[1], unsigned(r[2]), unsigned(r[3]),
+                 False);
   }
   XFlush(shm->display);
 }

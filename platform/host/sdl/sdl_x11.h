@@ -54,8 +54,8 @@ unsigned long sdl_x11_window_id(void* sdl_window);
 [[noreturn]] void sdl_fatal_exit(int status);
 
 enum class SdlXErrors {
-  Report,        // our own windows: print one line, carry on
-  EndQuietly,    // XScreenSaver's window: when it has gone, so do we, with status 0
+  Report,      // our own windows: print one line, carry on
+  EndQuietly,  // XScreenSaver's window: when it has gone, so do we, with status 0
 };
 // Replaces the X error handlers of every connection in the process (Xlib keeps one
 // for all). Call it after SDL has started, which puts in handlers of its own.

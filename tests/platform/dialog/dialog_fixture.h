@@ -104,17 +104,17 @@ constexpr int kTestDialog = 3001;
 inline void register_test_dialog() {
   register_resource(
       RT_DIALOG, kTestDialog,
-      dialog_template(kDialogStyle, 34, 32, 189, 100, "Test",
-                      {
-                          {0x80, IDOK, kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 102, 78, 67, 16, "OK"},
-                          {0x80, IDCANCEL, kChild | WS_TABSTOP | BS_PUSHBUTTON, 18, 78, 67, 16, "Cancel"},
-                          {0x82, 0xFFFF, kChild | WS_GROUP | SS_LEFT, 10, 10, 120, 10, "Label"},
-                          {0x81, kEditId, kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 120, 30, 40, 13,
-                           ""},
-                          {0x80, kDisabledId, kChild | WS_TABSTOP | WS_DISABLED, 10, 50, 40, 14, "Off"},
-                          {0x80, kHiddenId, WS_CHILD | WS_TABSTOP, 60, 50, 40, 14, "Hidden"},
-                          {0x80, kOtherId, kChild, 110, 50, 40, 14, "Other"},
-                      }));
+      dialog_template(
+          kDialogStyle, 34, 32, 189, 100, "Test",
+          {
+              {0x80, IDOK, kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 102, 78, 67, 16, "OK"},
+              {0x80, IDCANCEL, kChild | WS_TABSTOP | BS_PUSHBUTTON, 18, 78, 67, 16, "Cancel"},
+              {0x82, 0xFFFF, kChild | WS_GROUP | SS_LEFT, 10, 10, 120, 10, "Label"},
+              {0x81, kEditId, kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 120, 30, 40, 13, ""},
+              {0x80, kDisabledId, kChild | WS_TABSTOP | WS_DISABLED, 10, 50, 40, 14, "Off"},
+              {0x80, kHiddenId, WS_CHILD | WS_TABSTOP, 60, 50, 40, 14, "Hidden"},
+              {0x80, kOtherId, kChild, 110, 50, 40, 14, "Other"},
+          }));
 }
 
 // ---- The run ------------------------------------------------------------------------------
@@ -153,8 +153,7 @@ inline BOOL recording_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

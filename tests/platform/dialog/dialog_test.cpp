@@ -68,17 +68,16 @@ TEST_P(KeyboardTest, EndsWithTheExpectedCommand) {
   EXPECT_EQ(record_.commands.size(), 1u) << "one command, from one key";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyboardTest,
-    ::testing::Values(KeyCase{"EnterOnOk", {VK_RETURN}, IDOK},
-                      KeyCase{"EnterInTheEditField", {VK_TAB, VK_TAB, VK_RETURN}, IDOK},
-                      KeyCase{"EnterOnFocusedCancel", {VK_TAB, VK_RETURN}, IDCANCEL},
-                      KeyCase{"Escape", {VK_ESCAPE}, IDCANCEL},
-                      KeyCase{"EscapeInTheEditField", {VK_TAB, VK_TAB, VK_ESCAPE}, IDCANCEL},
-                      KeyCase{"SpaceOnOk", {VK_SPACE}, IDOK},
-                      KeyCase{"SpaceOnCancel", {VK_TAB, VK_SPACE}, IDCANCEL},
-                      KeyCase{"ArrowFromOkToCancelThenSpace", {VK_RIGHT, VK_SPACE}, IDCANCEL}),
-    [](const ::testing::TestParamInfo<KeyCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardTest,
+                         ::testing::Values(KeyCase{"EnterOnOk", {VK_RETURN}, IDOK},
+                                           KeyCase{"EnterInTheEditField", {VK_TAB, VK_TAB, VK_RETURN}, IDOK},
+                                           KeyCase{"EnterOnFocusedCancel", {VK_TAB, VK_RETURN}, IDCANCEL},
+                                           KeyCase{"Escape", {VK_ESCAPE}, IDCANCEL},
+                                           KeyCase{"EscapeInTheEditField", {VK_TAB, VK_TAB, VK_ESCAPE}, IDCANCEL},
+                                           KeyCase{"SpaceOnOk", {VK_SPACE}, IDOK},
+                                           KeyCase{"SpaceOnCancel", {VK_TAB, VK_SPACE}, IDCANCEL},
+                                           KeyCase{"ArrowFromOkToCancelThenSpace", {VK_RIGHT, VK_SPACE}, IDCANCEL}),
+                         [](const ::testing::TestParamInfo<KeyCase>& param_info) { return param_info.param.name; });
 
 TEST_F(DialogTest, TheCloseButtonGivesCancel) {
   at(100, [&] {
@@ -289,12 +288,23 @@ struct IntCase {
 
 TEST_F(DialogTest, GetDlgItemIntTranslatesOnlyWholeNumbers) {
   const IntCase cases[] = {
-      {"", false, 0, false},        {"abc", false, 0, false},    {"-5", false, 0, false},
-      {"+5", false, 0, false},      {"0", false, 0, true},       {"250", false, 250, true},
-      {"65535", false, 65535, true}, {"65536", false, 0, false}, {"99999999999", false, 0, false},
-      {" 42", false, 42, true},     {"42  ", false, 42, true},   {"12ab", false, 0, false},
-      {"1 2", false, 0, false},     {"-5", true, static_cast<UINT>(-5 & 0xFFFF), true},
-      {"32767", true, 32767, true}, {"32768", true, 0, false},   {"-32768", true, 0x8000, true},
+      {"", false, 0, false},
+      {"abc", false, 0, false},
+      {"-5", false, 0, false},
+      {"+5", false, 0, false},
+      {"0", false, 0, true},
+      {"250", false, 250, true},
+      {"65535", false, 65535, true},
+      {"65536", false, 0, false},
+      {"99999999999", false, 0, false},
+      {" 42", false, 42, true},
+      {"42  ", false, 42, true},
+      {"12ab", false, 0, false},
+      {"1 2", false, 0, false},
+      {"-5", true, static_cast<UINT>(-5 & 0xFFFF), true},
+      {"32767", true, 32767, true},
+      {"32768", true, 0, false},
+      {"-32768", true, 0x8000, true},
   };
   std::vector<std::string> failures;
   record_.on_init = [&](HWND dialog) {

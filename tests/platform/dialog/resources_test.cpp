@@ -53,12 +53,11 @@ TEST(DialogTemplate, ReadsHeaderFontAndItemsInOrder) {
 
 TEST(DialogTemplate, NamedClassesMenusAndCreationData) {
   std::vector<uint8_t> b = {0x00, 0x00, 0xC0, 0x80,  // style WS_POPUP | WS_CAPTION, no DS_SETFONT
-                            1,    1,    0,    2,    0,    3, 0, 4, 0,
-                            0xFF, 7,    0,                       // menu: ordinal 7
-                            'M',  'y',  0,                       // class "My"
-                            0,                                   // empty caption
-                            1,    0,    2,    0,    3,    0, 4, 0, 9, 0, 0, 0, 0, 0x50,
-                            'W',  'i',  'd',  0,                 // class by name
+                            1,    1,    0,    2,    0,    3,   0, 4, 0, 0xFF, 7, 0,  // menu: ordinal 7
+                            'M',  'y',  0,                                           // class "My"
+                            0,                                                       // empty caption
+                            1,    0,    2,    0,    3,    0,   4, 0, 9, 0,    0, 0,
+                            0,    0x50, 'W',  'i',  'd',  0,      // class by name
                             'h',  'i',  0,    2,    0xAB, 0xCD};  // text, two bytes of creation data
   auto t = parse_template(b.data(), b.size());
   ASSERT_TRUE(t);
@@ -113,8 +112,19 @@ std::vector<uint8_t> test_icon() {
 std::vector<uint8_t> icon_group(std::vector<std::array<int, 4>> entries) {  // w, h, bits, id
   std::vector<uint8_t> g = {0, 0, 1, 0, static_cast<uint8_t>(entries.size()), 0};
   for (auto [w, h, bits, id] : entries) {
-    uint8_t e[14] = {static_cast<uint8_t>(w), static_cast<uint8_t>(h), static_cast<uint8_t>(bits == 4 ? 16 : 0), 0,
-                     1, 0, static_cast<uint8_t>(bits), 0, 0, 2, 0, 0, static_cast<uint8_t>(id),
+    uint8_t e[14] = {static_cast<uint8_t>(w),
+                     static_cast<uint8_t>(h),
+                     static_cast<uint8_t>(bits == 4 ? 16 : 0),
+                     0,
+                     1,
+                     0,
+                     static_cast<uint8_t>(bits),
+                     0,
+                     0,
+                     2,
+                     0,
+                     0,
+                     static_cast<uint8_t>(id),
                      static_cast<uint8_t>(id >> 8)};
     g.insert(g.end(), e, e + 14);
   }
@@ -127,10 +137,10 @@ TEST(Icon, DecodesColoursMaskAndRowOrder) {
   ASSERT_TRUE(img);
   ASSERT_EQ(img->width, 32);
   ASSERT_EQ(img->height, 32);
-  EXPECT_EQ(img->argb[0], 0xFFFF0000u);            // (0, 0) red
-  EXPECT_EQ(img->argb[5 * 32 + 5], 0xFFFF0000u);   // (5, 5) red
-  EXPECT_EQ(img->argb[31], 0xFF000000u);           // (31, 0) opaque black
-  EXPECT_EQ(img->argb[31 * 32], 0u);               // (0, 31) transparent
+  EXPECT_EQ(img->argb[0], 0xFFFF0000u);           // (0, 0) red
+  EXPECT_EQ(img->argb[5 * 32 + 5], 0xFFFF0000u);  // (5, 5) red
+  EXPECT_EQ(img->argb[31], 0xFF000000u);          // (31, 0) opaque black
+  EXPECT_EQ(img->argb[31 * 32], 0u);              // (0, 31) transparent
   EXPECT_EQ(img->argb[2 * 32 + 7], 0u);
   for (size_t n = 0; n < bytes.size(); n += 7) EXPECT_FALSE(user::dialog::decode_icon_image(bytes.data(), n));
 }
@@ -196,7 +206,8 @@ TEST_F(IconControl, TakesItsIconByNumberInBothForms) {
   record_.on_init = [&](HWND dialog) {
     for (int i = 0; i < 2; ++i) {
       HWND c = GetDlgItem(dialog, static_cast<int16_t>(31 + i));
-      seen[i].icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(static_cast<uint32_t>(SendMessage(c, STM_GETICON, 0, 0))));
+      seen[i].icon =
+          reinterpret_cast<HICON>(static_cast<uintptr_t>(static_cast<uint32_t>(SendMessage(c, STM_GETICON, 0, 0))));
       GetClientRect(c, &seen[i].rect);
     }
   };

@@ -31,8 +31,8 @@ TEST(Regions, CombineAndBoxes) {
     int16_t mode, type;
     RECT bounds;
   } cases[] = {
-      {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}},   {RGN_OR, COMPLEXREGION, {0, 0, 15, 20}},
-      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 20}},  {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}},
+      {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}},  {RGN_OR, COMPLEXREGION, {0, 0, 15, 20}},
+      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 20}}, {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}},
       {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}},
   };
   for (const Case& cs : cases) {
@@ -88,7 +88,7 @@ TEST(Clip, DrawingStaysInsideTheClipRegion) {
 TEST(SurfaceDC, OffsetAndClipInSurfacePixels) {
   std::vector<uint32_t> pixels(20 * 10, 0x00112233u);
   host::Surface surface{pixels.data(), 16, 10, 20, 0, 0};  // stride wider than the width
-  gdi::Region clip(gdi::Box{4, 2, 30, 8});                // reaches past the surface
+  gdi::Region clip(gdi::Box{4, 2, 30, 8});                 // reaches past the surface
   HDC dc = gdi::CreateSurfaceDC(surface, 3, 2, clip);
   ASSERT_NE(dc, nullptr);
   HBRUSH brush = CreateSolidBrush(RGB(0xAA, 0xBB, 0xCC));
@@ -101,7 +101,7 @@ TEST(SurfaceDC, OffsetAndClipInSurfacePixels) {
       EXPECT_EQ(pixels[y * 20 + x], inside ? 0x00AABBCCu : 0x00112233u) << x << "," << y;
     }
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0xAA, 0xBB, 0xCC));  // surface (4, 2)
-  EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFFFu);           // surface (3, 2): clipped
+  EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFFFu);            // surface (3, 2): clipped
   RECT box{};
   EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
   EXPECT_EQ(box.left, 1);
@@ -168,7 +168,8 @@ TEST(BitBlt, ClippedToTheDestinationRegionAndBothBitmaps) {
     }
   // The source is read, never changed.
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(GetPixel(src.dc(), static_cast<int16_t>(x), static_cast<int16_t>(y)), gradient(x, y));
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(GetPixel(src.dc(), static_cast<int16_t>(x), static_cast<int16_t>(y)), gradient(x, y));
   // Empty or negative blocks copy nothing.
   const auto before = dst.snapshot();
   EXPECT_TRUE(BitBlt(dst.dc(), 0, 0, 0, 5, src.dc(), 0, 0, SRCCOPY));

@@ -133,8 +133,8 @@ inline std::string picture(const PixelSet& s, int w, int h) {
 }
 
 inline bool counts_equal(const gdi::LiveCounts& a, const gdi::LiveCounts& b) {
-  return a.dcs == b.dcs && a.bitmaps == b.bitmaps && a.pens == b.pens && a.brushes == b.brushes &&
-         a.fonts == b.fonts && a.regions == b.regions;
+  return a.dcs == b.dcs && a.bitmaps == b.bitmaps && a.pens == b.pens && a.brushes == b.brushes && a.fonts == b.fonts &&
+         a.regions == b.regions;
 }
 
 }  // namespace gdi_test

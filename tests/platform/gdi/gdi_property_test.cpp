@@ -148,8 +148,8 @@ TEST(PolygonProperty, MatchesAnIndependentPerPixelReference) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const COLORREF want = ref[y * kW + x] == 2 ? kLine : ref[y * kW + x] == 1 ? kFill : RGB(0, 0, 0);
-        ASSERT_EQ(got[y * kW + x], want)
-            << "trial " << trial << " n " << n << " winding " << winding << " at " << x << "," << y;
+        ASSERT_EQ(got[y * kW + x], want) << "trial " << trial << " n " << n << " winding " << winding << " at " << x
+                                         << "," << y;
       }
   }
 }

@@ -50,8 +50,8 @@ TEST(LineRule, WorkedExamples) {
   for (const LineCase& lc : cases) {
     Canvas c(16, 16);
     PixelSet got = line(c, lc.from, lc.to);
-    EXPECT_EQ(got, lc.expected) << "(" << lc.from.x << "," << lc.from.y << ")->(" << lc.to.x << "," << lc.to.y
-                                << ")" << picture(got, 16, 16);
+    EXPECT_EQ(got, lc.expected) << "(" << lc.from.x << "," << lc.from.y << ")->(" << lc.to.x << "," << lc.to.y << ")"
+                                << picture(got, 16, 16);
   }
 }
 
@@ -262,8 +262,9 @@ TEST(PatBltRule, Operations) {
   PatBlt(c.dc(), 4, 0, 2, 1, WHITENESS);
   // A negative width extends to the left: columns 6..7.
   PatBlt(c.dc(), 8, 0, -2, 1, DSTINVERT);
-  const std::vector<COLORREF> expected{RGB(0xFF, 0, 0x0F), RGB(0xFF, 0, 0x0F), 0, 0, RGB(255, 255, 255),
-                                       RGB(255, 255, 255), RGB(0xED, 0xCB, 0xA9), RGB(0xED, 0xCB, 0xA9)};
+  const std::vector<COLORREF> expected{
+      RGB(0xFF, 0, 0x0F),    RGB(0xFF, 0, 0x0F),   0, 0, RGB(255, 255, 255), RGB(255, 255, 255),
+      RGB(0xED, 0xCB, 0xA9), RGB(0xED, 0xCB, 0xA9)};
   EXPECT_EQ(c.snapshot(), expected);
   // PATINVERT: destination XOR brush.
   PatBlt(c.dc(), 0, 0, 8, 1, PATINVERT);

@@ -161,9 +161,7 @@ TEST(SurfaceCopy, OnlyWrittenColumnsMoveWhileNothingElseTouchedTheSurface) {
 // whole, all but its last row and column (as the saver does after a clear) or in
 // pieces, at two tile sizes: the surface ends as a full copy would leave it.
 TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
-  const struct {
-    int w, h;
-  } sizes[] = {{96, 64}, {300, 40}};  // tiles of 2 and of 8 pixels
+  const struct { int w, h; } sizes[] = {{96, 64}, {300, 40}};  // tiles of 2 and of 8 pixels
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.w);
     const int w = size.w, h = size.h;
@@ -211,15 +209,15 @@ TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
         Polygon(canvas.dc(), p, 5);
       } else if (what < 90) {
         // A repaint: whole, all but the last row and column, or a rectangle.
-        const RECT r = what < 62 ? whole
+        const RECT r = what < 62   ? whole
                        : what < 74 ? RECT{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)}
                                    : rect();
         paint(r);
       } else if (what < 95) {
         // Someone else writes the surface through GDI.
         const RECT r = rect();
-        HDC dc = gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0,
-                                      gdi::Region(gdi::Box{0, 0, w, h}));
+        HDC dc =
+            gdi::CreateSurfaceDC({screen.data(), w, h, w, 0, 0, &generation}, 0, 0, gdi::Region(gdi::Box{0, 0, w, h}));
         HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
         FillRect(dc, &r, b);
         DeleteObject(b);
@@ -232,8 +230,7 @@ TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
         ++generation;
       }
       for (size_t i = 0; i < screen.size(); ++i)
-        ASSERT_EQ(screen[i], model[i]) << "step " << step << " (operation " << what << ") at " << i % w << ","
-                                       << i / w;
+        ASSERT_EQ(screen[i], model[i]) << "step " << step << " (operation " << what << ") at " << i % w << "," << i / w;
     }
   }
 }

@@ -254,18 +254,26 @@ TEST(HeadlessScreen, SurfaceCountMovesWithEveryChangeTheHostMakes) {
     std::function<void()> act;
     bool moves;
   } cases[] = {
-      {"fill", [&] { h.fill({1, 1, 5, 5}, 0x010203); }, true},
+      {"fill",
+       [&] {
+         h.fill({1, 1, 5, 5}, 0x010203);
+       },
+       true},
       {"show over non-desktop pixels", [&] { h.show_window(w, true); }, false},
-      {"present", [&] {
+      {"present",
+       [&] {
          host::Rect r{0, 0, 5, 5};
          h.present(w, &r, 1);
-       }, false},
+       },
+       false},
       {"hide puts the saved pixels back", [&] { h.show_window(w, false); }, true},
       {"new screen size", [&] { h.set_screen_size(64, 48); }, true},
-      {"show and destroy over the bare desktop", [&] {
+      {"show and destroy over the bare desktop",
+       [&] {
          h.show_window(w, true);
          h.destroy_window(w);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     const uint64_t before = *count;

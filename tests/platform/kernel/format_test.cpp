@@ -60,11 +60,8 @@ TEST(Wsprintf, StringsAndMixed) {
     const char* expect;
   };
   const Row rows[] = {
-      {"%s", "control.ini", "control.ini"},
-      {"[%8s]", "abc", "[     abc]"},
-      {"[%-8s]", "abc", "[abc     ]"},
-      {"[%2s]", "abcd", "[abcd]"},
-      {"%s", nullptr, "(null)"},
+      {"%s", "control.ini", "control.ini"}, {"[%8s]", "abc", "[     abc]"}, {"[%-8s]", "abc", "[abc     ]"},
+      {"[%2s]", "abcd", "[abcd]"},          {"%s", nullptr, "(null)"},
   };
   for (const Row& row : rows) {
     wsprintf(buffer, row.format, row.text);

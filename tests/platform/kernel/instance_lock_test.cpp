@@ -85,23 +85,31 @@ TEST_F(InstanceLockTest, FallbackFolderMustBePrivate) {
     std::function<void()> plant;
     bool needs_root;
   } cases[] = {
-      {"open to others", [&] {
+      {"open to others",
+       [&] {
          mkdir(folder.c_str(), 0777);
          chmod(folder.c_str(), 0777);
-       }, false},
-      {"enterable by the group", [&] {
+       },
+       false},
+      {"enterable by the group",
+       [&] {
          mkdir(folder.c_str(), 0710);
          chmod(folder.c_str(), 0710);
-       }, false},
-      {"a link to a private folder", [&] {
+       },
+       false},
+      {"a link to a private folder",
+       [&] {
          mkdir(elsewhere.c_str(), 0700);
          (void)!symlink(elsewhere.c_str(), folder.c_str());
-       }, false},
+       },
+       false},
       {"a file", [&] { kernel_test::spit(folder, "x"); }, false},
-      {"another user's", [&] {
+      {"another user's",
+       [&] {
          mkdir(folder.c_str(), 0700);
          (void)!chown(folder.c_str(), 65534, 65534);
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,7 +132,8 @@ TEST_F(InstanceLockTest, LockFileGoesOnEveryExit) {
     void (*leave)();
   } ways[] = {
       {"std::exit", [] { std::exit(3); }},
-      {"release, then _exit", [] {
+      {"release, then _exit",
+       [] {
          kernel::release_instance_lock();
          kernel::release_instance_lock();
          _exit(3);

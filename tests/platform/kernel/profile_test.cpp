@@ -66,7 +66,7 @@ struct Case {
   Op op;
   const char* section;
   const char* key;
-  const char* value;  // the value written, or the default of ReadString
+  const char* value;   // the value written, or the default of ReadString
   std::string expect;  // ReadString: the text; ReadInt: decimal; Write: the whole file after
   bool ok = true;      // Write's result
 };
@@ -81,8 +81,8 @@ TEST_F(ProfileFile, Semantics) {
       {"absent key", "[Morvelant]\nOther=5\n", Op::ReadString, "Morvelant", "Delay", "", ""},
       {"key of another section", "[A]\nk=1\n[B]\nj=2\n", Op::ReadString, "B", "k", "none", "none"},
       {"case of section and key", "[morVELant]\ndELAY=250\n", Op::ReadInt, "MORVELANT", "delay", nullptr, "250"},
-      {"blanks trimmed", "  [ Morvelant ]  \n \t Delay  =   some text \t \n", Op::ReadString, " Morvelant ",
-       "Delay ", "", "some text"},
+      {"blanks trimmed", "  [ Morvelant ]  \n \t Delay  =   some text \t \n", Op::ReadString, " Morvelant ", "Delay ",
+       "", "some text"},
       {"first section, first key", "[M]\nk=1\nk=2\n[m]\nk=3\n", Op::ReadString, "M", "k", "", "1"},
       {"comment is no key", "[M]\n;k=1\nk=2\n", Op::ReadString, "M", "k", "", "2"},
       {"CRLF read", "[M]\r\nk=v\r\n", Op::ReadString, "M", "k", "", "v"},
@@ -111,8 +111,7 @@ TEST_F(ProfileFile, Semantics) {
       {"appends a section after a line without newline", "[A]\na=1", Op::Write, "M", "b", "2",
        "[A]\na=1\n\n[M]\nb=2\n"},
       {"key into an empty section", "[M]\n\n[N]\n", Op::Write, "m", "k", "1", "[M]\nk=1\n\n[N]\n"},
-      {"CRLF kept, in place", "[M]\r\nDelay=1\r\nx=2\r\n", Op::Write, "M", "Delay", "5",
-       "[M]\r\nDelay=5\r\nx=2\r\n"},
+      {"CRLF kept, in place", "[M]\r\nDelay=1\r\nx=2\r\n", Op::Write, "M", "Delay", "5", "[M]\r\nDelay=5\r\nx=2\r\n"},
       {"CRLF kept, new key", "[M]\r\nx=2\r\n\r\n", Op::Write, "M", "Delay", "5", "[M]\r\nx=2\r\nDelay=5\r\n\r\n"},
       {"CRLF kept, new section", "[A]\r\nx=2\r\n", Op::Write, "M", "Delay", "5",
        "[A]\r\nx=2\r\n\r\n[M]\r\nDelay=5\r\n"},
@@ -135,9 +134,7 @@ TEST_F(ProfileFile, Semantics) {
     std::filesystem::remove_all(folder());
     if (c.before) put(*c.before);
     switch (c.op) {
-      case Op::ReadString:
-        EXPECT_EQ(read_string(c.section, c.key, c.value), c.expect);
-        break;
+      case Op::ReadString: EXPECT_EQ(read_string(c.section, c.key, c.value), c.expect); break;
       case Op::ReadInt:
         EXPECT_EQ(std::to_string(GetPrivateProfileInt(c.section, c.key, 7, "control.ini")), c.expect);
         break;

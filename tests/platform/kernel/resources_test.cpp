@@ -59,9 +59,9 @@ TEST(LoadString, CutsAndTerminates) {
       {1002, 8, "a longe"},
       {1000, 14, ""},  // an empty entry of an existing block
       {1015, 14, ""},
-      {5, 14, ""},     // no block
+      {5, 14, ""},  // no block
       {16, 14, "abc"},
-      {18, 14, ""},    // past the end of a short block
+      {18, 14, ""},  // past the end of a short block
   };
   for (HINSTANCE instance : {static_cast<HINSTANCE>(nullptr), kernel::module_instance()}) {
     for (const Row& row : rows) {

@@ -19,6 +19,9 @@ int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, i
     return 0;
   }
   std::printf("instance=%d prev=%d show=%d cmd=[%s]\n", kernel::is_instance(hInstance) ? 1 : 0,
-              hPrevInstance == nullptr ? 0 : kernel::is_instance(hPrevInstance) ? 1 : 2, nCmdShow, lpCmdLine);
+              hPrevInstance == nullptr             ? 0
+              : kernel::is_instance(hPrevInstance) ? 1
+                                                   : 2,
+              nCmdShow, lpCmdLine);
   return static_cast<int16_t>(std::strlen(lpCmdLine));
 }

@@ -103,10 +103,8 @@ ProbeRun run_probe(const TempDir& temp, const std::vector<std::string>& args, bo
     char byte;
     (void)!read(go[0], &byte, 1);
     unsetenv("WAYLAND_DISPLAY");
-    if (display)
-      setenv("DISPLAY", display, 1);
-    else
-      unsetenv("DISPLAY");
+    if (display) setenv("DISPLAY", display, 1);
+    else unsetenv("DISPLAY");
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
@@ -141,8 +139,12 @@ TEST_F(TaskStart, StartUpProgram) {
   const Row rows[] = {
       {{"--headless", "/c"}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/c]\n", 2, "no display"},
       {{"--headless"}, false, nullptr, "instance=1 prev=0 show=1 cmd=[]\n", 0, "no display"},
-      {{"/s", "--headless", "two  blanks", " "}, false, nullptr, "instance=1 prev=0 show=1 cmd=[/s two  blanks  ]\n",
-       16, "no display"},
+      {{"/s", "--headless", "two  blanks", " "},
+       false,
+       nullptr,
+       "instance=1 prev=0 show=1 cmd=[/s two  blanks  ]\n",
+       16,
+       "no display"},
       {{"--headless", "/c"}, true, nullptr, "instance=1 prev=1 show=1 cmd=[/c]\n", 2, "no display"},
       // No display and no --headless: one sentence that names the recorder, no WinMain.
       {{"/c"}, false, nullptr, "", 1, "morvelant-record"},

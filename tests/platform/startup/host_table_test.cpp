@@ -21,7 +21,8 @@ TEST(HostTable, HeadlessWithoutADisplayAndWhenAskedFor) {
   setenv("WAYLAND_DISPLAY", "", 1);  // empty counts as none
   auto b = startup::create_host({});
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1); else unsetenv("WAYLAND_DISPLAY");
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  else unsetenv("WAYLAND_DISPLAY");
   ASSERT_TRUE(b);
   EXPECT_STREQ(b->name(), "headless");
 }

@@ -24,8 +24,8 @@ host::Event mouse(host::EventType type, int x, int y, host::MouseButton button =
 }
 
 bool is_input(UINT m) {
-  return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) ||
-         m == WM_KILLFOCUS || m == WM_SETFOCUS;
+  return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || m == WM_KILLFOCUS ||
+         m == WM_SETFOCUS;
 }
 
 class Input : public UserTest {
@@ -85,15 +85,17 @@ TEST_F(Input, KeysBecomeKeyAndCharacterMessages) {
        {key(true, VK_MENU), key(true, 'X'), key(false, 'X'), key(false, VK_MENU)},
        {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'}, {WM_SYSKEYUP, VK_MENU}}},
       {"F10", {key(true, VK_F10), key(false, VK_F10)}, {{WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}}},
-      {"Ctrl+c",
-       {key(true, VK_CONTROL), key(true, 'C')},
-       {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'}, {WM_CHAR, 3}}},
+      {"Ctrl+c", {key(true, VK_CONTROL), key(true, 'C')}, {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'}, {WM_CHAR, 3}}},
       {"Enter and a cursor key",
        {key(true, VK_RETURN), key(true, VK_LEFT)},
        {{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'}, {WM_KEYDOWN, VK_LEFT}}},
       {"Caps Lock",
        {key(true, VK_CAPITAL), key(false, VK_CAPITAL), key(true, 'A'), key(true, 0xBA)},
-       {{WM_KEYDOWN, VK_CAPITAL}, {WM_KEYUP, VK_CAPITAL}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYDOWN, 0xBA},
+       {{WM_KEYDOWN, VK_CAPITAL},
+        {WM_KEYUP, VK_CAPITAL},
+        {WM_KEYDOWN, 'A'},
+        {WM_CHAR, 'A'},
+        {WM_KEYDOWN, 0xBA},
         {WM_CHAR, ';'}}},
   };
   for (const Case& c : cases) {
@@ -125,8 +127,9 @@ TEST_F(Input, EverythingArrivesInTheOrderItHappened) {
   screen->schedule(8, mouse(host::EventType::ButtonDown, 151, 121, host::MouseButton::Middle));
   screen->schedule(9, key(false, 'Z'));
   run_until(10);
-  std::vector<Got> expected{{WM_MOUSEMOVE, 0},          {WM_KEYDOWN, 'Z'},         {WM_CHAR, 'z'},
-                            {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},       {WM_MBUTTONDOWN, MK_MBUTTON},
+  std::vector<Got> expected{{WM_MOUSEMOVE, 0}, {WM_KEYDOWN, 'Z'},
+                            {WM_CHAR, 'z'},    {WM_RBUTTONDOWN, MK_RBUTTON},
+                            {WM_RBUTTONUP, 0}, {WM_MBUTTONDOWN, MK_MBUTTON},
                             {WM_KEYUP, 'Z'}};
   EXPECT_EQ(input_seen(), expected);
   std::vector<Seen> moves = only(WM_MOUSEMOVE);
@@ -160,11 +163,8 @@ TEST_F(Input, ASecondPressSoonAndCloseIsADoubleClickOnlyWhereTheClassAsks) {
     UINT second;
   };
   const Case cases[] = {
-      {dbl, 100, 0, WM_LBUTTONDBLCLK},
-      {dbl, 100, 2, WM_LBUTTONDBLCLK},
-      {dbl, 600, 0, WM_LBUTTONDOWN},
-      {dbl, 100, 10, WM_LBUTTONDOWN},
-      {hwnd, 100, 0, WM_LBUTTONDOWN},
+      {dbl, 100, 0, WM_LBUTTONDBLCLK}, {dbl, 100, 2, WM_LBUTTONDBLCLK}, {dbl, 600, 0, WM_LBUTTONDOWN},
+      {dbl, 100, 10, WM_LBUTTONDOWN},  {hwnd, 100, 0, WM_LBUTTONDOWN},
   };
   for (const Case& c : cases) {
     int x = c.target == dbl ? 320 : 120, y = c.target == dbl ? 320 : 120;

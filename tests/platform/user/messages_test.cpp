@@ -90,12 +90,9 @@ TEST_F(MessageSequence, FailedCreationsLeaveNoWindow) {
 TEST_F(MessageSequence, VisibleAtCreationShowsActivatesAndTakesTheFocus) {
   HWND hwnd = create(WS_POPUP | WS_VISIBLE);
   ASSERT_TRUE(hwnd);
-  EXPECT_TRUE(SequenceIs(g_log, {{WM_NCCREATE, 0},
-                                 {WM_CREATE, 0},
-                                 {WM_SHOWWINDOW, 0},
-                                 {WM_NCACTIVATE, 0},
-                                 {WM_ACTIVATE, 0},
-                                 {WM_SETFOCUS, 1}}));
+  EXPECT_TRUE(SequenceIs(
+      g_log,
+      {{WM_NCCREATE, 0}, {WM_CREATE, 0}, {WM_SHOWWINDOW, 0}, {WM_NCACTIVATE, 0}, {WM_ACTIVATE, 0}, {WM_SETFOCUS, 1}}));
   EXPECT_EQ(GetFocus(), hwnd);
   EXPECT_EQ(GetActiveWindow(), hwnd);
 }
@@ -159,8 +156,7 @@ TEST_F(MessageSequence, TimersPostWmTimerOrCallTheirProcedure) {
   EXPECT_EQ(SetTimer(hwnd, 5, 100, nullptr), 5);
   MSG msg;
   int passes = 0;
-  while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && ++passes < 1000) {
-  }
+  while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && ++passes < 1000) {}
   ASSERT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(msg.wParam, 5);
   EXPECT_EQ(msg.hwnd, hwnd);
@@ -172,8 +168,7 @@ TEST_F(MessageSequence, TimersPostWmTimerOrCallTheirProcedure) {
   KillTimer(hwnd, 5);
   ASSERT_EQ(SetTimer(hwnd, 6, 50, count_ticks), 6);
   passes = 0;
-  while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && ++passes < 1000) {
-  }
+  while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && ++passes < 1000) {}
   ASSERT_EQ(msg.message, WM_TIMER);
   g_log.clear();
   DispatchMessage(&msg);

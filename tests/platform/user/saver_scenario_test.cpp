@@ -50,9 +50,7 @@ LRESULT CALLBACK SaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
-    case WM_KILLFOCUS:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_KILLFOCUS: DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
       KillTimer(hwnd, 1);
       ShowCursor(TRUE);
@@ -101,9 +99,8 @@ class SaverScenario : public UserTest {
     ASSERT_TRUE(RegisterClass(&wc));
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
-    HWND hwnd = CreateWindow("Morvelant", "Morvelant", WS_POPUPWINDOW, -1, -1,
-                             static_cast<int16_t>(desktop.right + 1), static_cast<int16_t>(desktop.bottom + 1), nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindow("Morvelant", "Morvelant", WS_POPUPWINDOW, -1, -1, static_cast<int16_t>(desktop.right + 1),
+                             static_cast<int16_t>(desktop.bottom + 1), nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hwnd);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);

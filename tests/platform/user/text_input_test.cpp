@@ -75,12 +75,23 @@ TEST(TextInput, CharactersFollowTheLayoutAndControlKeysStay) {
   using T = host::EventType;
   // On a French layout the key of '2' makes 'é' unshifted; Shift+'2' makes '2'.
   const std::vector<host::Event> french = {
-      key(T::KeyDown, '2'),       text("\xC3\xA9"), key(T::KeyUp, '2'),
-      key(T::KeyDown, VK_SHIFT),  key(T::KeyDown, '2'), text("2"), key(T::KeyUp, '2'), key(T::KeyUp, VK_SHIFT),
-      key(T::KeyDown, VK_BACK),   key(T::KeyUp, VK_BACK),
-      key(T::KeyDown, VK_RETURN), key(T::KeyUp, VK_RETURN),
+      key(T::KeyDown, '2'),
+      text("\xC3\xA9"),
+      key(T::KeyUp, '2'),
+      key(T::KeyDown, VK_SHIFT),
+      key(T::KeyDown, '2'),
+      text("2"),
+      key(T::KeyUp, '2'),
+      key(T::KeyUp, VK_SHIFT),
+      key(T::KeyDown, VK_BACK),
+      key(T::KeyUp, VK_BACK),
+      key(T::KeyDown, VK_RETURN),
+      key(T::KeyUp, VK_RETURN),
       // A composed "50" in one event; a euro sign and an emoji have no ANSI byte here.
-      text("50"), text("\xE2\x82\xAC"), text("\xF0\x9F\x98\x80"), text("\xC3"),
+      text("50"),
+      text("\xE2\x82\xAC"),
+      text("\xF0\x9F\x98\x80"),
+      text("\xC3"),
   };
   EXPECT_EQ(typed(true, french), (std::vector<unsigned>{0xE9, '2', 8, '\r', '5', '0'}));
   // A host without text keeps making characters from the keys (the headless host).

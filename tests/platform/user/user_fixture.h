@@ -53,15 +53,15 @@ inline LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 inline std::string message_name(UINT m) {
   switch (m) {
 #define NAME(x) \
-  case x:       \
-    return #x;
-    NAME(WM_CREATE) NAME(WM_DESTROY) NAME(WM_MOVE) NAME(WM_SIZE) NAME(WM_ACTIVATE) NAME(WM_SETFOCUS)
-    NAME(WM_KILLFOCUS) NAME(WM_ENABLE) NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT)
-    NAME(WM_CLOSE) NAME(WM_QUIT) NAME(WM_ERASEBKGND) NAME(WM_SHOWWINDOW) NAME(WM_NCCREATE) NAME(WM_NCDESTROY)
-    NAME(WM_NCPAINT) NAME(WM_NCACTIVATE) NAME(WM_KEYDOWN) NAME(WM_KEYUP) NAME(WM_CHAR) NAME(WM_SYSKEYDOWN)
-    NAME(WM_SYSKEYUP) NAME(WM_SYSCHAR) NAME(WM_SYSCOMMAND) NAME(WM_TIMER) NAME(WM_MOUSEMOVE)
-    NAME(WM_LBUTTONDOWN) NAME(WM_LBUTTONUP) NAME(WM_LBUTTONDBLCLK) NAME(WM_RBUTTONDOWN) NAME(WM_RBUTTONUP)
-    NAME(WM_MBUTTONDOWN) NAME(WM_MBUTTONUP)
+  case x: return #x;
+    NAME(WM_CREATE)
+    NAME(WM_DESTROY) NAME(WM_MOVE) NAME(WM_SIZE) NAME(WM_ACTIVATE) NAME(WM_SETFOCUS) NAME(WM_KILLFOCUS) NAME(WM_ENABLE)
+        NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
+            NAME(WM_ERASEBKGND) NAME(WM_SHOWWINDOW) NAME(WM_NCCREATE) NAME(WM_NCDESTROY) NAME(WM_NCPAINT)
+                NAME(WM_NCACTIVATE) NAME(WM_KEYDOWN) NAME(WM_KEYUP) NAME(WM_CHAR) NAME(WM_SYSKEYDOWN) NAME(WM_SYSKEYUP)
+                    NAME(WM_SYSCHAR) NAME(WM_SYSCOMMAND) NAME(WM_TIMER) NAME(WM_MOUSEMOVE) NAME(WM_LBUTTONDOWN)
+                        NAME(WM_LBUTTONUP) NAME(WM_LBUTTONDBLCLK) NAME(WM_RBUTTONDOWN) NAME(WM_RBUTTONUP)
+                            NAME(WM_MBUTTONDOWN) NAME(WM_MBUTTONUP)
 #undef NAME
   }
   std::ostringstream s;
@@ -124,8 +124,8 @@ class UserTest : public ::testing::Test {
       register_class("Test", 0, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       registered_ = true;
     }
-    return CreateWindow("Test", title, style, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                        static_cast<int16_t>(w), static_cast<int16_t>(h), nullptr, nullptr, nullptr, nullptr);
+    return CreateWindow("Test", title, style, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                        static_cast<int16_t>(h), nullptr, nullptr, nullptr, nullptr);
   }
 
   // A fresh USER state within a test.

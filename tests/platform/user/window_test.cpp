@@ -120,8 +120,8 @@ TEST_F(Windows, ACaptionShowsItsTitleOnTheScreenAndTheHostWindowGetsIt) {
 TEST_F(Windows, WindowWordsAndLongs) {
   register_class("Extra", 0, nullptr, 8);
   HWND parent = popup(0, 0, 100, 100);
-  HWND hwnd = CreateWindow("Extra", "", WS_CHILD, 0, 0, 10, 10, parent, reinterpret_cast<HMENU>(uintptr_t{77}),
-                           nullptr, nullptr);
+  HWND hwnd = CreateWindow("Extra", "", WS_CHILD, 0, 0, 10, 10, parent, reinterpret_cast<HMENU>(uintptr_t{77}), nullptr,
+                           nullptr);
   EXPECT_EQ(GetWindowWord(hwnd, GWW_ID), 77);
   EXPECT_EQ(GetWindowLong(hwnd, GWL_STYLE), static_cast<LONG>(WS_CHILD));
   EXPECT_EQ(SetWindowLong(hwnd, 4, 0x12345678), 0);
@@ -168,8 +168,8 @@ TEST_F(Windows, AProcedureReplacedThroughGwlWndprocCanCallTheOldOne) {
 TEST_F(Windows, PointsFindTheirWindows) {
   HWND top = popup(100, 100, 200, 200, WS_POPUP | WS_VISIBLE);
   HWND child = CreateWindow("Test", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr, nullptr, nullptr);
-  HWND off = CreateWindow("Test", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 100, 100, 50, 50, top, nullptr, nullptr,
-                          nullptr);
+  HWND off =
+      CreateWindow("Test", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 100, 100, 50, 50, top, nullptr, nullptr, nullptr);
   EXPECT_EQ(WindowFromPoint({120, 120}), child);
   EXPECT_EQ(WindowFromPoint({220, 220}), top);  // the disabled child is skipped
   EXPECT_EQ(WindowFromPoint({50, 50}), nullptr);
@@ -192,8 +192,8 @@ TEST_F(Windows, EnableMoveAndShowTellTheWindow) {
   EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
   EXPECT_FALSE(IsWindowVisible(hwnd));
   // Disabling the focus window takes the focus away first.
-  EXPECT_TRUE(SequenceIs(g_log, {{WM_KILLFOCUS, 0}, {WM_ENABLE, 0}, {WM_ENABLE, 0}, {WM_SIZE, 0}, {WM_MOVE, 0},
-                                 {WM_SHOWWINDOW, 0}}));
+  EXPECT_TRUE(SequenceIs(
+      g_log, {{WM_KILLFOCUS, 0}, {WM_ENABLE, 0}, {WM_ENABLE, 0}, {WM_SIZE, 0}, {WM_MOVE, 0}, {WM_SHOWWINDOW, 0}}));
   RECT r = window_rect(hwnd);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.bottom, 80);

@@ -69,23 +69,153 @@ MENU 5
 }
 )");
   const std::vector<uint8_t> expected = {
-      0xC0, 0x01, 0xC0, 0x80,  // style: given, plus WS_CAPTION for CAPTION and DS_SETFONT for FONT
-      5,                       // items
-      1, 0, 2, 0, 100, 0, 0x20, 0,                                    // x y cx cy
-      0xFF, 5, 0,                                                     // menu 5
-      0,                                                              // standard class
-      'H', 'i', ' ', '"', 't', 'h', 'e', 'r', 'e', '"', '\t', '!', 0,  // caption
-      10, 0, 'T', 'm', 's', ' ', 'R', 'm', 'n', 0,                     // font
+      0xC0,
+      0x01,
+      0xC0,
+      0x80,  // style: given, plus WS_CAPTION for CAPTION and DS_SETFONT for FONT
+      5,     // items
+      1,
+      0,
+      2,
+      0,
+      100,
+      0,
+      0x20,
+      0,  // x y cx cy
+      0xFF,
+      5,
+      0,  // menu 5
+      0,  // standard class
+      'H',
+      'i',
+      ' ',
+      '"',
+      't',
+      'h',
+      'e',
+      'r',
+      'e',
+      '"',
+      '\t',
+      '!',
+      0,  // caption
+      10,
+      0,
+      'T',
+      'm',
+      's',
+      ' ',
+      'R',
+      'm',
+      'n',
+      0,  // font
       // CONTROL, class by name
-      3, 0, 4, 0, 50, 0, 14, 0, 0x01, 0x01, 0x00, 0x00, 0x01, 0x50, 0x80, '&', 'G', 'o', 0, 0,
+      3,
+      0,
+      4,
+      0,
+      50,
+      0,
+      14,
+      0,
+      0x01,
+      0x01,
+      0x00,
+      0x00,
+      0x01,
+      0x50,
+      0x80,
+      '&',
+      'G',
+      'o',
+      0,
+      0,
       // CONTROL, class of its own
-      0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x50, 'M', 'y', 'C', 'l', 'a', 's', 's', 0, 0, 0,
+      0,
+      0,
+      0,
+      0,
+      1,
+      0,
+      1,
+      0,
+      0xFF,
+      0xFF,
+      0x00,
+      0x00,
+      0x00,
+      0x50,
+      'M',
+      'y',
+      'C',
+      'l',
+      'a',
+      's',
+      's',
+      0,
+      0,
+      0,
       // ICON by name, size left out
-      10, 0, 20, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x50, 0x82, 'S', 'M', 'I', 'L', 'E', 0, 0,
+      10,
+      0,
+      20,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0xFF,
+      0xFF,
+      0x03,
+      0x00,
+      0x00,
+      0x50,
+      0x82,
+      'S',
+      'M',
+      'I',
+      'L',
+      'E',
+      0,
+      0,
       // EDITTEXT with a style added to its own
-      1, 0, 2, 0, 3, 0, 4, 0, 0x2C, 0x01, 0x00, 0x00, 0x81, 0x58, 0x81, 0, 0,
+      1,
+      0,
+      2,
+      0,
+      3,
+      0,
+      4,
+      0,
+      0x2C,
+      0x01,
+      0x00,
+      0x00,
+      0x81,
+      0x58,
+      0x81,
+      0,
+      0,
       // ICON by number, keywords in lower case: the text is 0xFF and the number as a word
-      0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0x03, 0x00, 0x00, 0x50, 0x82, 0xFF, 12, 0, 0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      9,
+      0,
+      0x03,
+      0x00,
+      0x00,
+      0x50,
+      0x82,
+      0xFF,
+      12,
+      0,
+      0,
   };
   const rc::Resource* dialog = find(out, 5, rc::Id::of(7));
   ASSERT_NE(dialog, nullptr);
@@ -96,8 +226,9 @@ MENU 5
 // The ICON control's three-byte ordinal text, read the way the dialog manager reads
 // a template: after the one-byte class, 0xFF says a WORD follows in place of a string.
 TEST_F(Script, IconControlNamesItsIconByNumber) {
-  auto out = compile("1 DIALOG 0, 0, 40, 40\nBEGIN\n  ICON 0x1234, 7, 1, 2\n  ICON 65535, 8, 3, 4, 5, 6\n"
-                     "  ICON \"#102\", 9, 5, 6\nEND\n");
+  auto out = compile(
+      "1 DIALOG 0, 0, 40, 40\nBEGIN\n  ICON 0x1234, 7, 1, 2\n  ICON 65535, 8, 3, 4, 5, 6\n"
+      "  ICON \"#102\", 9, 5, 6\nEND\n");
   const rc::Resource* dialog = find(out, 5, rc::Id::of(1));
   ASSERT_NE(dialog, nullptr);
   const std::vector<uint8_t>& d = dialog->data;
@@ -124,8 +255,8 @@ TEST_F(Script, IconControlNamesItsIconByNumber) {
 TEST_F(Script, MemoryOptionsReplaceTheDefaults) {
   std::vector<uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
   image.resize(40 + 8 + 8 + 8, 0);
-  std::vector<uint8_t> file = {0, 0, 1, 0, 1, 0, 2, 2, 2, 0, 0, 0, 0, 0,
-                               static_cast<uint8_t>(image.size()), 0, 0, 0, 22, 0, 0, 0};
+  std::vector<uint8_t> file = {0, 0, 1, 0,  1, 0, 2, 2, 2, 0, 0, 0, 0, 0, static_cast<uint8_t>(image.size()),
+                               0, 0, 0, 22, 0, 0, 0};
   file.insert(file.end(), image.begin(), image.end());
   write("tiny.ico", std::string(file.begin(), file.end()));
   const uint16_t kDefaults = rc::kMoveable | rc::kPure | rc::kDiscardable;
@@ -180,8 +311,10 @@ STRINGTABLE DISCARDABLE { 2 "two" }
   const rc::Resource* second = find(out, 6, rc::Id::of(2));  // strings 16 to 31
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  const std::vector<uint8_t> expectedFirst = {0, 3, 'o', 'n', 'e', 3, 't', 'w', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<uint8_t> expectedSecond = {0, 4, 'a', 'A', 'A', '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'x'};
+  const std::vector<uint8_t> expectedFirst = {0, 3, 'o', 'n', 'e', 3, 't', 'w', 'o', 0, 0,
+                                              0, 0, 0,   0,   0,   0, 0,   0,   0,   0, 0};
+  const std::vector<uint8_t> expectedSecond = {0, 4, 'a', 'A', 'A', '\n', 0, 0, 0, 0,  0,
+                                               0, 0, 0,   0,   0,   0,    0, 0, 1, 'x'};
   EXPECT_EQ(first->data, expectedFirst);
   EXPECT_EQ(second->data, expectedSecond);
 }
@@ -191,8 +324,8 @@ TEST_F(Script, IconFileBecomesAGroupAndImages) {
   // as many files leave them.
   std::vector<uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
   image.resize(40 + 8 + 8 + 8, 0);
-  std::vector<uint8_t> file = {0, 0, 1, 0, 1, 0, 2, 2, 2, 0, 0, 0, 0, 0,
-                               static_cast<uint8_t>(image.size()), 0, 0, 0, 22, 0, 0, 0};
+  std::vector<uint8_t> file = {0, 0, 1, 0,  1, 0, 2, 2, 2, 0, 0, 0, 0, 0, static_cast<uint8_t>(image.size()),
+                               0, 0, 0, 22, 0, 0, 0};
   file.insert(file.end(), image.begin(), image.end());
   write("tiny.ico", std::string(file.begin(), file.end()));
   auto out = compile("5 ICON tiny.ico\n6 ICON \"tiny.ico\"\n");
@@ -222,7 +355,8 @@ STRINGTABLE { N, "no" }
 STRINGTABLE { N, "four" }
 )");
   ASSERT_EQ(out.size(), 1u);
-  const std::vector<uint8_t> expected = {0, 0, 0, 3, 'y', 'e', 's', 4, 'f', 'o', 'u', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expected = {0, 0, 0, 3, 'y', 'e', 's', 4, 'f', 'o', 'u', 'r',
+                                         0, 0, 0, 0, 0,   0,   0,   0, 0,   0,   0};
   EXPECT_EQ(out[0].data, expected);
 }
 
@@ -258,7 +392,8 @@ TEST_F(Script, ErrorsNameTheFileAndLine) {
        "a control's text cannot begin with the byte 0xFF"},
       {"1 DIALOG 0,0,1,1 {\n CONTROL \"\\377f\", 2, \"STATIC\", 0, 0,0,1,1\n}\n", "t.rc:2",
        "a control's text cannot begin with the byte 0xFF"},
-      {"1 DIALOG 0,0,1,1 {\n ICON \"\xFFx\", 2, 0, 0\n}\n", "t.rc:2", "a control's text cannot begin with the byte 0xFF"},
+      {"1 DIALOG 0,0,1,1 {\n ICON \"\xFFx\", 2, 0, 0\n}\n", "t.rc:2",
+       "a control's text cannot begin with the byte 0xFF"},
   };
   for (const Case& c : cases) {
     std::string expected = path("") + c.where + ": " + c.message;
@@ -274,17 +409,50 @@ TEST_F(Script, BuiltinNamesAgreeWithThePlatformHeaders) {
   };
   const Known known[] = {
 #define KNOWN(n) {#n, static_cast<int64_t>(static_cast<int32_t>(n))}
-      KNOWN(WS_OVERLAPPED), KNOWN(WS_POPUP),       KNOWN(WS_CHILD),        KNOWN(WS_MINIMIZE),
-      KNOWN(WS_VISIBLE),    KNOWN(WS_DISABLED),    KNOWN(WS_CLIPSIBLINGS), KNOWN(WS_CLIPCHILDREN),
-      KNOWN(WS_MAXIMIZE),   KNOWN(WS_CAPTION),     KNOWN(WS_BORDER),       KNOWN(WS_DLGFRAME),
-      KNOWN(WS_VSCROLL),    KNOWN(WS_HSCROLL),     KNOWN(WS_SYSMENU),      KNOWN(WS_THICKFRAME),
-      KNOWN(WS_GROUP),      KNOWN(WS_TABSTOP),     KNOWN(WS_MINIMIZEBOX),  KNOWN(WS_MAXIMIZEBOX),
-      KNOWN(WS_POPUPWINDOW), KNOWN(WS_OVERLAPPEDWINDOW), KNOWN(DS_ABSALIGN), KNOWN(DS_SYSMODAL),
-      KNOWN(DS_LOCALEDIT),  KNOWN(DS_SETFONT),     KNOWN(DS_MODALFRAME),   KNOWN(DS_NOIDLEMSG),
-      KNOWN(BS_PUSHBUTTON), KNOWN(BS_DEFPUSHBUTTON), KNOWN(BS_CHECKBOX),   KNOWN(BS_GROUPBOX),
-      KNOWN(SS_LEFT),       KNOWN(SS_CENTER),      KNOWN(SS_RIGHT),        KNOWN(SS_ICON),
-      KNOWN(SS_NOPREFIX),   KNOWN(ES_LEFT),        KNOWN(ES_CENTER),       KNOWN(ES_RIGHT),
-      KNOWN(ES_MULTILINE),  KNOWN(ES_AUTOHSCROLL), KNOWN(IDOK),            KNOWN(IDCANCEL),
+      KNOWN(WS_OVERLAPPED),
+      KNOWN(WS_POPUP),
+      KNOWN(WS_CHILD),
+      KNOWN(WS_MINIMIZE),
+      KNOWN(WS_VISIBLE),
+      KNOWN(WS_DISABLED),
+      KNOWN(WS_CLIPSIBLINGS),
+      KNOWN(WS_CLIPCHILDREN),
+      KNOWN(WS_MAXIMIZE),
+      KNOWN(WS_CAPTION),
+      KNOWN(WS_BORDER),
+      KNOWN(WS_DLGFRAME),
+      KNOWN(WS_VSCROLL),
+      KNOWN(WS_HSCROLL),
+      KNOWN(WS_SYSMENU),
+      KNOWN(WS_THICKFRAME),
+      KNOWN(WS_GROUP),
+      KNOWN(WS_TABSTOP),
+      KNOWN(WS_MINIMIZEBOX),
+      KNOWN(WS_MAXIMIZEBOX),
+      KNOWN(WS_POPUPWINDOW),
+      KNOWN(WS_OVERLAPPEDWINDOW),
+      KNOWN(DS_ABSALIGN),
+      KNOWN(DS_SYSMODAL),
+      KNOWN(DS_LOCALEDIT),
+      KNOWN(DS_SETFONT),
+      KNOWN(DS_MODALFRAME),
+      KNOWN(DS_NOIDLEMSG),
+      KNOWN(BS_PUSHBUTTON),
+      KNOWN(BS_DEFPUSHBUTTON),
+      KNOWN(BS_CHECKBOX),
+      KNOWN(BS_GROUPBOX),
+      KNOWN(SS_LEFT),
+      KNOWN(SS_CENTER),
+      KNOWN(SS_RIGHT),
+      KNOWN(SS_ICON),
+      KNOWN(SS_NOPREFIX),
+      KNOWN(ES_LEFT),
+      KNOWN(ES_CENTER),
+      KNOWN(ES_RIGHT),
+      KNOWN(ES_MULTILINE),
+      KNOWN(ES_AUTOHSCROLL),
+      KNOWN(IDOK),
+      KNOWN(IDCANCEL),
 #undef KNOWN
   };
   for (const Known& k : known) {
@@ -322,7 +490,8 @@ EXPORTS
   EXPECT_EQ(def.exports[1].ordinal, 1);
   EXPECT_TRUE(def.exports[1].noData);
   EXPECT_EQ(def.exports[2].ordinal, 0);
-  EXPECT_EQ(rc::dynamic_list(def), "/* The entry points that DEMO exports. */\n{\n  First;\n  ImplSecond;\n  Third;\n};\n");
+  EXPECT_EQ(rc::dynamic_list(def),
+            "/* The entry points that DEMO exports. */\n{\n  First;\n  ImplSecond;\n  Third;\n};\n");
 }
 
 TEST(ModuleDefinitionReader, ErrorsNameTheFileAndLine) {
@@ -380,7 +549,8 @@ TEST_F(Script, CommandWritesTheSourceAndTheDynamicList) {
             0);
   EXPECT_EQ(slurp(list), "/* The entry points that OK exports. */\n{\n  ENTRY;\n};\n");
   std::string code = slurp(out);
-  EXPECT_NE(code.find("kernel::add_resource(MAKEINTRESOURCE(6), MAKEINTRESOURCE(1), kResource0, 20);"), std::string::npos);
+  EXPECT_NE(code.find("kernel::add_resource(MAKEINTRESOURCE(6), MAKEINTRESOURCE(1), kResource0, 20);"),
+            std::string::npos);
   EXPECT_NE(code.find("gnu::section(\".OK\")"), std::string::npos);
   EXPECT_NE(code.find(".pushsection .note.OK"), std::string::npos);
 }

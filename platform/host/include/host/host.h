@@ -65,7 +65,7 @@ enum class EventType {
   MouseMove,
   ButtonDown,
   ButtonUp,
-  FocusLost,       // the window lost the keyboard focus to another program
+  FocusLost,  // the window lost the keyboard focus to another program
   FocusGained,
   CloseRequested,  // the window manager's close button
   Terminate,       // SIGTERM and friends, or the end of a headless script
@@ -78,19 +78,19 @@ enum class MouseButton { Left, Right, Middle };
 struct Event {
   EventType type = EventType::KeyDown;
   WindowId window = 0;
-  uint16_t vk = 0;          // Windows virtual-key code (VK_*) for key events
+  uint16_t vk = 0;  // Windows virtual-key code (VK_*) for key events
   uint16_t scancode = 0;
-  bool repeat = false;      // an auto-repeated key press
-  int x = 0;                // pointer position, screen coordinates
+  bool repeat = false;  // an auto-repeated key press
+  int x = 0;            // pointer position, screen coordinates
   int y = 0;
   MouseButton button = MouseButton::Left;
-  char text[32] = {};       // Text: UTF-8, zero-terminated
+  char text[32] = {};  // Text: UTF-8, zero-terminated
 };
 
 struct LocalTime {
   int year = 1968;
-  int month = 1;   // 1 to 12
-  int day = 1;     // 1 to 31
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -158,7 +158,7 @@ void set_fatal_exit_hook(FatalExitHook hook);
 struct Options {
   std::vector<std::string> args;  // the program's arguments, without argv[0]
   bool force_headless = false;
-  bool show_fps = false;    // steps per second in a corner, over the picture
+  bool show_fps = false;  // steps per second in a corner, over the picture
 };
 
 }  // namespace host

@@ -43,12 +43,12 @@ WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t si
 
 TEST(SdlPacer, PollsPumpOnlyWhenSomethingCanHaveCome) {
   SdlPacer pacer;
-  EXPECT_TRUE(pacer.poll(ms(50), false));    // the first look pumps: nothing pumped before
-  EXPECT_FALSE(pacer.poll(ms(51), false));   // a quiet connection, pumped a moment ago
-  EXPECT_TRUE(pacer.poll(ms(52), true));     // SDL already holds events
+  EXPECT_TRUE(pacer.poll(ms(50), false));   // the first look pumps: nothing pumped before
+  EXPECT_FALSE(pacer.poll(ms(51), false));  // a quiet connection, pumped a moment ago
+  EXPECT_TRUE(pacer.poll(ms(52), true));    // SDL already holds events
   EXPECT_FALSE(pacer.poll(ms(101.9), false));
-  EXPECT_TRUE(pacer.poll(ms(102), false));   // kPumpEveryMs after the last pump
-  pacer.woke(true);                          // a sleep saw the connection readable
+  EXPECT_TRUE(pacer.poll(ms(102), false));  // kPumpEveryMs after the last pump
+  pacer.woke(true);                         // a sleep saw the connection readable
   EXPECT_TRUE(pacer.poll(ms(103), false));
   EXPECT_FALSE(pacer.poll(ms(104), false));  // and that is used up by the pump
   SdlPacer in_sdl(false);                    // SDL sleeps itself: every poll pumps
@@ -63,9 +63,8 @@ TEST(SdlPacer, WaitsEndOnTheTickBoundaryAndLengthenOnlyWhenQuiet) {
     double end_ms;
   };
   const Row rows[] = {
-      {1000, 1000.3, 1, 1001},   // busy: a wait of 1 lasts to the next millisecond
-      {1000, 1000.0, 1, 1001},
-      {1000, 1000.9, 3, 1003},
+      {1000, 1000.3, 1, 1001},  // busy: a wait of 1 lasts to the next millisecond
+      {1000, 1000.0, 1, 1001},  {1000, 1000.9, 3, 1003},
       {1000, 1029.5, 1, 1030},   // just under kQuietAfterMs since the last activity
       {1000, 1030.2, 1, 1045},   // quiet: kQuietWaitMs
       {1000, 1030.2, 25, 1055},  // a long wait stays as asked
