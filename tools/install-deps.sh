@@ -16,7 +16,7 @@ run_packages=(
 bench_packages=(libcairo2-dev gnuplot-nox)
 build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev "${bench_packages[@]}")
 # The end-to-end tests in a real X server, and the package test (lintian), need these.
-test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian
+test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian clang-format
   x11-xserver-utils x11-xkb-utils)
 package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
 

@@ -60,10 +60,9 @@ TEST_F(ModuleResources, ConfigurationDialogIsTheTemplateOfTheTable) {
       {102, 133, 67, 16, 1, 0x50030001, 0x80, "OK"},                                  // BS_DEFPUSHBUTTON
       {18, 133, 67, 16, 2, 0x50010000, 0x80, "Cancel"},                               // BS_PUSHBUTTON
       {5, 117, 172, 10, 0xFFFF, 0x50020000, 0x82, "Built with GCC, CMake and SDL2"},  // SS_LEFT
-      {
-          29, 5, 130, 45, 0xFFFF, 0x50020001, 0x82,
-          "Morvelant is free software. Copy it, share it and pass it on freely. It comes as it is, without any "
-          "warranty."},  // SS_CENTER
+      {29, 5, 130, 45, 0xFFFF, 0x50020001, 0x82,
+       "Morvelant is free software. Copy it, share it and pass it on freely. It comes as it is, without any "
+       "warranty."},  // SS_CENTER
       {23, 50, 140, 9, 0xFFFF, 0x50020001, 0x82, "The Morvelant project"},
       {24, 60, 140, 8, 0xFFFF, 0x50020001, 0x82, "A screen saver for the desktop"},
       {24, 70, 140, 10, 0xFFFF, 0x50020001, 0x82, "See the README for more"},
