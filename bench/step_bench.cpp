@@ -23,7 +23,7 @@ namespace {
 void BM_DrawingStep1920x1080(benchmark::State& state) {
   constexpr int kSteps = 10000;
   support::InstallSaverHost(1920, 1080, 12345);
-  user::reset_for_tests();
+  user::reset_task_state();
   support::OpenSaverWindow();
 
   for (auto _ : state) {
@@ -38,7 +38,7 @@ void BM_DrawingStep1920x1080(benchmark::State& state) {
   state.counters["time_per_step"] = benchmark::Counter(static_cast<double>(state.iterations() * kSteps),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   DestroyWindow(g_hwndSaver);
-  user::reset_for_tests();
+  user::reset_task_state();
 }
 BENCHMARK(BM_DrawingStep1920x1080)
     ->Unit(benchmark::kMillisecond)
@@ -50,7 +50,7 @@ BENCHMARK(BM_DrawingStep1920x1080)
 // as in a step: the canvas filled black, the whole screen invalidated and painted.
 void BM_ClearStep1920x1080(benchmark::State& state) {
   support::InstallSaverHost(1920, 1080, 12345);
-  user::reset_for_tests();
+  user::reset_task_state();
   support::OpenSaverWindow();
   g_randomState = 12345;
   for (int i = 0; i < 100; ++i) CNEWTON();
@@ -62,7 +62,7 @@ void BM_ClearStep1920x1080(benchmark::State& state) {
     UpdateWindow(g_hwndSaver);
   }
   DestroyWindow(g_hwndSaver);
-  user::reset_for_tests();
+  user::reset_task_state();
 }
 BENCHMARK(BM_ClearStep1920x1080)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

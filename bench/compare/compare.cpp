@@ -185,14 +185,14 @@ double median(std::vector<double> v) {
 // The saver's window on a fresh headless screen, as WinMain makes it.
 host::HeadlessHost* open_saver(Size size) {
   host::HeadlessHost* h = &support::InstallSaverHost(size.w, size.h, 12345);
-  user::reset_for_tests();
+  user::reset_task_state();
   support::OpenSaverWindow();
   return h;
 }
 
 void close_saver() {
   DestroyWindow(g_hwndSaver);
-  user::reset_for_tests();
+  user::reset_task_state();
 }
 
 struct Case {

@@ -10,13 +10,13 @@ int run_following_screen(const std::string& command_line, kernel::TaskEntry entr
   for (;;) {
     int status = kernel::run_task(command_line, entry);
     if (h.failure() != nullptr) {
-      user::reset_for_tests();
+      user::reset_task_state();
       return 1;
     }
     if (!h.screen_changed()) return status;
     // The USER state as at the start of the program: windows, classes, timers,
     // queue, focus, input and the cursor count, so the next run registers its class anew.
-    user::reset_for_tests();
+    user::reset_task_state();
     if (!h.reopen()) return 1;
   }
 }

@@ -4,7 +4,7 @@
 //     kernel::run_task -> WinMain            one run, on the screen the host has now
 //     host ScreenChanged ended the run?      the saver's window was destroyed as on any
 //                                            ending (canvas freed, cursor given back)
-//       user::reset_for_tests()              nothing of the last run is left in USER
+//       user::reset_task_state()              nothing of the last run is left in USER
 //       host.reopen()                        the host takes the new screen
 //       and round again                      WinMain runs anew, at the new size
 //

@@ -30,7 +30,7 @@ LiveCounts live_counts() {
   return {windows, timer_count(), s.classes.size(), s.cursor_count};
 }
 
-void reset_for_tests() {
+void reset_task_state() {
   State& s = state();
   close_all_dcs();
   std::vector<HWND> all;

@@ -25,7 +25,7 @@ bool operator==(const gdi::LiveCounts& a, const gdi::LiveCounts& b) {
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    user::reset_for_tests();
+    user::reset_task_state();
     auto owned = std::make_unique<host::HeadlessHost>(kWidth, kHeight);
     screen_ = owned.get();
     host::install(std::move(owned));
@@ -38,7 +38,7 @@ class CanvasTest : public ::testing::Test {
     // Every operation leaves the canvas selected into no DC, so it can be deleted.
     EXPECT_TRUE(DeleteObject(g_canvasBitmap));
     g_canvasBitmap = 0;
-    user::reset_for_tests();
+    user::reset_task_state();
   }
 
   // Runs `draw` and checks that it left no GDI object or DC behind.
@@ -248,7 +248,7 @@ namespace {
 // A screen wider than a 16-bit desktop can hold is cut to 32766, so the saver
 // window, one pixel larger, still fits its 16-bit width.
 TEST(CanvasScreen, HugeScreenIsCutToTheDesktopsLimit) {
-  user::reset_for_tests();
+  user::reset_task_state();
   host::install(std::make_unique<host::HeadlessHost>(40000, 6));
   CreateCanvas();
   EXPECT_EQ(g_screenRect.right, 32766);
@@ -256,7 +256,7 @@ TEST(CanvasScreen, HugeScreenIsCutToTheDesktopsLimit) {
   EXPECT_EQ(g_screenWidth, 32766);
   EXPECT_TRUE(DeleteObject(g_canvasBitmap));
   g_canvasBitmap = 0;
-  user::reset_for_tests();
+  user::reset_task_state();
   host::install(std::make_unique<host::HeadlessHost>());
 }
 

@@ -55,7 +55,7 @@ class ConfigDialog : public ::testing::Test {
     host_->set_end_time(60000);  // a script that goes wrong ends at 60 virtual seconds
   }
   void TearDown() override {
-    user::reset_for_tests();
+    user::reset_task_state();
     host::uninstall();
     if (old_config_) setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");

@@ -109,7 +109,7 @@ HWND OpenSaverWindow() {
 }
 
 void ResetProgramState() {
-  user::reset_for_tests();
+  user::reset_task_state();
   g_randomState = 1;
   std::memset(&g_figure, 0, sizeof g_figure);
   g_screenWidth = 640;

@@ -170,7 +170,7 @@ class DialogTest : public ::testing::Test {
   }
   void TearDown() override {
     current_record() = nullptr;
-    user::reset_for_tests();
+    user::reset_task_state();
     host::uninstall();
   }
 

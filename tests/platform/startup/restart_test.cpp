@@ -94,10 +94,10 @@ class Restart : public testing::Test {
     auto owned = std::make_unique<ChangingHost>();
     host_ = owned.get();
     host::install(std::move(owned));
-    user::reset_for_tests();
+    user::reset_task_state();
   }
   void TearDown() override {
-    user::reset_for_tests();
+    user::reset_task_state();
     host::uninstall();
   }
   ChangingHost* host_ = nullptr;

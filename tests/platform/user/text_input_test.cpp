@@ -49,7 +49,7 @@ std::vector<unsigned> typed(bool sends_text, const std::vector<host::Event>& eve
   h->text_ = sends_text;
   std::unique_ptr<host::Host> previous = host::uninstall();
   host::install(std::move(owned));
-  user::reset_for_tests();
+  user::reset_task_state();
   g_chars.clear();
   WNDCLASS wc{};
   wc.lpfnWndProc = CharProc;
@@ -65,7 +65,7 @@ std::vector<unsigned> typed(bool sends_text, const std::vector<host::Event>& eve
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  user::reset_for_tests();
+  user::reset_task_state();
   host::uninstall();
   host::install(std::move(previous));
   return g_chars;

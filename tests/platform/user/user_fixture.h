@@ -122,7 +122,7 @@ class UserTest : public ::testing::Test {
     auto h = std::make_unique<host::HeadlessHost>(640, 480);
     screen = h.get();
     host::install(std::move(h));
-    user::reset_for_tests();
+    user::reset_task_state();
     g_log.clear();
     g_depth = 0;
     g_handler = nullptr;
@@ -133,7 +133,7 @@ class UserTest : public ::testing::Test {
     // Every DC and brush USER made for paints and frames is gone again.
     EXPECT_EQ(gdi::live_counts().dcs, 0u);
     EXPECT_EQ(gdi::live_counts().brushes, 0u);
-    user::reset_for_tests();
+    user::reset_task_state();
     host::uninstall();
   }
 
@@ -159,7 +159,7 @@ class UserTest : public ::testing::Test {
 
   // A fresh USER state within a test.
   void reset() {
-    user::reset_for_tests();
+    user::reset_task_state();
     registered_ = false;
     g_log.clear();
     g_depth = 0;

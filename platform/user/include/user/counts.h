@@ -15,9 +15,9 @@ struct LiveCounts {
 LiveCounts live_counts();
 
 // Destroys every window (without sending messages), timer and class, empties the
-// queue, forgets focus, capture and key state, and sets the cursor count to 0, so
-// each test starts from nothing. Call it while the host of those windows is still
-// installed.
-void reset_for_tests();
+// queue, forgets focus, capture and key state, and sets the cursor count to 0: USER
+// as at the start of the program, for the next run after a screen change and for
+// each test. Call it while the host of those windows is still installed.
+void reset_task_state();
 
 }  // namespace user
