@@ -32,7 +32,9 @@ namespace host::sdl {
 
 constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kPumpEveryMs = 50;
-constexpr uint64_t kQuietAfterMs = 30;
+// Past the longest delay a user sets for a lively saver: a run that draws every
+// 100 ms or sooner keeps its pacing to the millisecond.
+constexpr uint64_t kQuietAfterMs = 100;
 constexpr uint32_t kQuietWaitMs = 15;
 constexpr uint32_t kSignalPollMs = 20;
 constexpr uint32_t kPacerForever = 0xFFFFFFFFu;

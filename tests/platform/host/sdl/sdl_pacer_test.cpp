@@ -65,9 +65,9 @@ TEST(SdlPacer, WaitsEndOnTheTickBoundaryAndLengthenOnlyWhenQuiet) {
   const Row rows[] = {
       {1000, 1000.3, 1, 1001},  // busy: a wait of 1 lasts to the next millisecond
       {1000, 1000.0, 1, 1001},  {1000, 1000.9, 3, 1003},
-      {1000, 1029.5, 1, 1030},   // just under kQuietAfterMs since the last activity
-      {1000, 1030.2, 1, 1045},   // quiet: kQuietWaitMs
-      {1000, 1030.2, 25, 1055},  // a long wait stays as asked
+      {1000, 1099.5, 1, 1100},   // just under kQuietAfterMs since the last activity
+      {1000, 1100.2, 1, 1115},   // quiet: kQuietWaitMs
+      {1000, 1100.2, 25, 1125},  // a long wait stays as asked
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.start_ms);
