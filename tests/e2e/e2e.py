@@ -614,8 +614,12 @@ def case_saver_fps(s):
     looks = set()
     check(wait_until(lambda: looks.add(s.area(window, *corner)) or len(looks) > 3, 10),
           "the corner under the frame rate does not change")
-    lit, white = s.area(window, *corner)
-    check(lit - white > 0.05, "the picture does not show around the frame rate")
+    # Figures pile up from a seed of the real clock: wait for enough of them to reach the corner.
+    def picture_shows():
+        lit, white = s.area(window, *corner)
+        return lit - white > 0.05
+
+    check(wait_until(picture_shows, 10), "the picture does not show around the frame rate")
     expect_status_zero(saver, terminate(saver), "SIGTERM")
 
 
