@@ -13,8 +13,11 @@ bool SdlPacer::poll(uint64_t now_ns, bool queued) {
 
 void SdlPacer::begin_wait(uint64_t now_ns, uint32_t timeout_ms) {
   forever_ = timeout_ms == kPacerForever;
-  if (!forever_ && timeout_ms < kQuietWaitMs && now_ns - last_activity_ns_ >= kQuietAfterMs * kNsPerMs)
-    timeout_ms = kQuietWaitMs;
+  const uint64_t quiet_ms = (now_ns - last_activity_ns_) / kNsPerMs;
+  if (!forever_ && quiet_ms >= kQuietAfterMs) {
+    const uint32_t quiet_wait = uint32_t(std::clamp<uint64_t>(quiet_ms / 10, kQuietWaitMs, kLongestQuietWaitMs));
+    timeout_ms = std::max(timeout_ms, quiet_wait);
+  }
   end_ns_ = forever_ ? ~uint64_t(0) : (now_ns / kNsPerMs + timeout_ms) * kNsPerMs;
 }
 
@@ -25,10 +28,11 @@ SdlPacer::Step SdlPacer::step(uint64_t now_ns, bool signalled, bool queued) {
     last_pump_ns_ = now_ns;
     return {Action::Pump, 0};
   }
-  uint64_t slice = uint64_t(kSignalPollMs) * kNsPerMs;
+  // Sleeping on the connection itself, a signal ends the sleep; up to the next
+  // pump at most, so the pumps keep their beat. Sleeping in SDL, a signal may not:
+  // slices of kSignalPollMs see it soon enough.
+  uint64_t slice = direct_ ? last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns : uint64_t(kSignalPollMs) * kNsPerMs;
   if (!forever_) slice = std::min(slice, end_ns_ - now_ns);
-  // Up to the next pump at most, so the pumps keep their beat.
-  if (direct_) slice = std::min(slice, last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns);
   return {Action::Sleep, slice};
 }
 

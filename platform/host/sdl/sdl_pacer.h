@@ -15,15 +15,19 @@
 //              end has come. The end is the first tick boundary `timeout_ms` ticks
 //              on: a wait of 1 lasts to the next millisecond, so a run loop that
 //              yields a millisecond between steps loses no more than the clock can
-//              tell. After kQuietAfterMs with no present and no input, a wait
-//              shorter than kQuietWaitMs lasts kQuietWaitMs: input still ends it at
-//              once; only an idle step can start late, never early.
+//              tell. After kQuietAfterMs with no present and no input, a short
+//              wait lasts kQuietWaitMs, or a tenth of the quiet spell once that is
+//              longer, up to kLongestQuietWaitMs: input still ends it at once; only
+//              an idle step can start late (by at most a tenth of the time since the
+//              last drawing, or 14 ms), never early. Every wake-up of an idle saver
+//              costs a context switch, and they are most of what it costs.
 //     Pump     kPumpEveryMs have passed since the last pump: SDL hands on some X
 //              events (focus changes) only from a later pump, however quiet the
 //              connection.
-//     Sleep    until the connection is readable, a signal comes or `sleep_ns` pass;
-//              never longer than kSignalPollMs, so a signal is seen within it even
-//              where the sleep cannot be woken by one.
+//     Sleep    until the connection is readable, a signal comes or `sleep_ns` pass:
+//              to the next pump when sleeping on the connection (a signal wakes
+//              that sleep), never longer than kSignalPollMs when sleeping in SDL,
+//              so a signal is seen within it although it cannot wake SDL.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,7 @@ constexpr uint64_t kPumpEveryMs = 50;
 // 100 ms or sooner keeps its pacing to the millisecond.
 constexpr uint64_t kQuietAfterMs = 100;
 constexpr uint32_t kQuietWaitMs = 15;
+constexpr uint32_t kLongestQuietWaitMs = 50;
 constexpr uint32_t kSignalPollMs = 20;
 constexpr uint32_t kPacerForever = 0xFFFFFFFFu;
 

@@ -67,6 +67,8 @@ TEST(SdlPacer, WaitsEndOnTheTickBoundaryAndLengthenOnlyWhenQuiet) {
       {1000, 1000.0, 1, 1001},  {1000, 1000.9, 3, 1003},
       {1000, 1099.5, 1, 1100},   // just under kQuietAfterMs since the last activity
       {1000, 1100.2, 1, 1115},   // quiet: kQuietWaitMs
+      {1000, 1300.0, 1, 1330},   // quiet for 300 ms: a tenth of it
+      {1000, 2600.0, 1, 2650},   // quiet for long: kLongestQuietWaitMs
       {1000, 1100.2, 25, 1125},  // a long wait stays as asked
   };
   for (const Row& row : rows) {
@@ -84,8 +86,14 @@ TEST(SdlPacer, LongWaitsPumpAndSleepInSlicesAndASignalEndsThem) {
   pacer.poll(0, false);
   WaitRun run = run_wait(pacer, 0, 500);
   EXPECT_EQ(run.end, ms(500));
-  EXPECT_EQ(run.pumps, 9);  // at 50, 100, ... 450 ms
-  EXPECT_LE(run.longest_sleep, ms(kSignalPollMs));
+  EXPECT_EQ(run.pumps, 9);                         // at 50, 100, ... 450 ms
+  EXPECT_EQ(run.longest_sleep, ms(kPumpEveryMs));  // a pump beat: one sleep between pumps
+  // Sleeping in SDL, which a signal cannot wake: short slices.
+  SdlPacer in_sdl(false);
+  in_sdl.poll(0, false);
+  WaitRun sliced = run_wait(in_sdl, 0, 500);
+  EXPECT_EQ(sliced.end, ms(500));
+  EXPECT_LE(sliced.longest_sleep, ms(kSignalPollMs));
   // A signal 3.3 ms into a wait for ever ends it then, not at the end of a slice.
   SdlPacer second;
   second.poll(ms(1000), false);
