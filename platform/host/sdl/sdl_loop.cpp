@@ -1,0 +1,115 @@
+// The host's event loop: SDL's events and the X connection's handed on as the
+// host's, and the waits between them, paced by SdlPacer.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "sdl_host_private.h"
+#include "sdl_signals.h"
+
+namespace host::sdl {
+
+void SdlHost::note_terminating() {
+  if (!hack()) return;
+  terminating_ = true;
+  sdl_x11_note_terminating();
+}
+
+void SdlHost::look_at_system_event(const SDL_Event& sdl_event) {
+  unsigned long window = 0;
+  int width = 0, height = 0;
+  if (watched_ == 0 || !sdl_x11_configure(sdl_event.syswm.msg, window, width, height) || window != watched_) return;
+  if (width == watched_width_ && height == watched_height_) return;
+  watched_width_ = width;
+  watched_height_ = height;
+  // A dialog keeps its place; only a saver's run starts again on the new screen.
+  if (saver_window_up() && !terminating_) screen_changed_ = true;
+}
+
+bool SdlHost::poll_event(Event& event) {
+  unsigned signals = sdl_signal_count();
+  if (signals != signals_seen_) {
+    signals_seen_ = signals;
+    note_terminating();
+    event = Event{};
+    event.type = EventType::Terminate;
+    return true;
+  }
+  if (!failure_.empty() && !failure_said_) {
+    failure_said_ = true;
+    event = Event{};
+    event.type = EventType::Terminate;
+    return true;
+  }
+  if (!pacer_.poll(now_ns(), SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)) return false;
+  SdlTranslateContext context;
+  context.hack = hack();
+  context.desktop_x = desktop_x_;
+  context.desktop_y = desktop_y_;
+  context.find = &SdlHost::view_of;
+  context.self = this;
+  context.pointer = [](int& x, int& y) { SDL_GetGlobalMouseState(&x, &y); };
+  SDL_Event sdl_event;
+  while (SDL_PollEvent(&sdl_event)) {
+    SdlTranslation t = sdl_translate(sdl_event, context);
+    switch (t.reaction) {
+      case SdlReaction::Ignore: break;
+      case SdlReaction::SystemEvent: look_at_system_event(sdl_event); break;
+      case SdlReaction::SurfaceChanged:
+        if (SdlWindow* window = find(t.event.window)) refresh_surface(*window);
+        break;
+      case SdlReaction::Exposed:
+        // Our pixels are as they were, but the next paint copies in full all the
+        // same: the window shows the whole canvas again whatever happened to it.
+        ++g_own_writes;
+        if (SdlWindow* window = find(t.event.window)) present_all(*window);
+        break;
+      case SdlReaction::Terminate:
+        note_terminating();
+        event = t.event;
+        return true;
+      case SdlReaction::Deliver:
+        if (t.event.type == EventType::MouseMove) {
+          int x = t.event.x + desktop_x_, y = t.event.y + desktop_y_;
+          bool same = pointer_known_ && x == pointer_x_ && y == pointer_y_;
+          bool first_after_reopen = after_reopen_;
+          after_reopen_ = false;
+          pointer_known_ = true;
+          pointer_x_ = x;
+          pointer_y_ = y;
+          if (first_after_reopen && same) break;
+        }
+        pacer_.activity(now_ns());
+        event = t.event;
+        return true;
+    }
+    if (screen_changed_ && !screen_change_said_) {
+      screen_change_said_ = true;
+      event = Event{};
+      event.type = EventType::ScreenChanged;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SdlHost::wait(uint32_t timeout_ms) {
+  pacer_.begin_wait(now_ns(), timeout_ms == kWaitForever ? kPacerForever : timeout_ms);
+  for (;;) {
+    bool signalled = sdl_signal_count() != signals_seen_ || (!failure_.empty() && !failure_said_);
+    SdlPacer::Step step = pacer_.step(now_ns(), signalled, SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE);
+    switch (step.action) {
+      case SdlPacer::Action::Done: return;
+      case SdlPacer::Action::Pump: SDL_PumpEvents(); break;
+      case SdlPacer::Action::Sleep:
+        if (x11_display_ != nullptr) {
+          // Straight on the X connection: SDL's own wait pumps all its events each time.
+          pacer_.woke(sdl_x11_wait(x11_display_, step.sleep_ns, sdl_signal_wait_mask()));
+        } else {
+          pacer_.woke(SDL_WaitEventTimeout(nullptr, int((step.sleep_ns + kNsPerMs - 1) / kNsPerMs)) == 1);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace host::sdl

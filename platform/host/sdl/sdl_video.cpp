@@ -1,0 +1,128 @@
+// SDL's video for one run: the driver, the monitors the saver's window covers, the
+// window XScreenSaver hands over, and the fresh start after the screen changed.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "sdl_host_private.h"
+
+namespace host::sdl {
+
+bool SdlHost::start_video() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "morvelant: cannot open the display %s (SDL: %s).\n", display_.c_str(), SDL_GetError());
+    return false;
+  }
+  video_started_ = true;
+  bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  pacer_.set_direct(false);
+  if (on_x11) {
+    // X11's own shared-memory framebuffer; SDL would otherwise go through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl_x11_install_error_handlers(SdlXErrors::Report);
+    // Every X event reaches us too: the root's or the hack window's size changes.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  if (hack()) {
+    unsigned long xid = start_.window;
+    if (start_.placement == SdlPlacement::RootWindow && !sdl_x11_root_window(nullptr, xid)) {
+      std::fprintf(stderr, "morvelant: cannot find the root window of the display %s.\n", display_.c_str());
+      return false;
+    }
+    start_.window = xid;
+    if (!sdl_x11_window_exists(nullptr, xid)) {
+      std::fprintf(stderr, "morvelant: there is no window 0x%lx on the display %s.\n", xid, display_.c_str());
+      return false;
+    }
+    foreign_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(xid)));
+    foreign_taken_ = false;
+    if (foreign_ == nullptr) {
+      std::fprintf(stderr, "morvelant: cannot draw into the window 0x%lx on the display %s (SDL: %s).\n", xid,
+                   display_.c_str(), SDL_GetError());
+      return false;
+    }
+    // From here on, a window that has gone away means XScreenSaver has ended us.
+    // The real root never goes: there X errors are only reported.
+    if (on_x11) {
+      if (start_.placement == SdlPlacement::RootWindow) {
+        sdl_x11_install_error_handlers(SdlXErrors::Report);
+      } else {
+        sdl_x11_install_error_handlers(SdlXErrors::EndQuietly, xid);
+      }
+    }
+    x11_display_ = sdl_x11_display(foreign_);
+    SDL_GetWindowSize(foreign_, &screen_width_, &screen_height_);
+    first_display_ = {0, 0, screen_width_, screen_height_};
+    display_count_ = 1;
+    desktop_x_ = desktop_y_ = 0;
+    if (x11_display_ != nullptr && sdl_x11_watch_size(x11_display_, xid, watched_width_, watched_height_)) {
+      watched_ = xid;
+      screen_width_ = watched_width_;
+      screen_height_ = watched_height_;
+    }
+  } else {
+    display_count_ = std::max(1, SDL_GetNumVideoDisplays());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = 0; i < display_count_; ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+      if (i == 0) {
+        first_display_ = {bounds.x, bounds.y, bounds.w, bounds.h};
+        left = bounds.x, top = bounds.y, right = bounds.x + bounds.w, bottom = bounds.y + bounds.h;
+      } else {
+        left = std::min(left, bounds.x), top = std::min(top, bounds.y);
+        right = std::max(right, bounds.x + bounds.w), bottom = std::max(bottom, bounds.y + bounds.h);
+      }
+    }
+    if (right <= left || bottom <= top) {
+      std::fprintf(stderr, "morvelant: the display %s reports no monitor (SDL: %s).\n", display_.c_str(),
+                   SDL_GetError());
+      return false;
+    }
+    desktop_x_ = left;
+    desktop_y_ = top;
+    screen_width_ = right - left;
+    screen_height_ = bottom - top;
+  }
+  // Characters come as text events only while a dialog is up (update_text_input).
+  SDL_StopTextInput();
+  text_input_ = false;
+  screen_changed_ = false;
+  screen_change_said_ = false;
+  return true;
+}
+
+void SdlHost::stop_video() {
+  if (!video_started_) return;
+  SDL_ShowCursor(SDL_ENABLE);
+  for (SdlWindow& window : windows_) {
+    sdl_free_source(window);
+    sdl_x11_shm_destroy(window.shm, window.foreign && terminating_);
+    window.shm = nullptr;
+    if (window.foreign && terminating_) continue;  // it may have gone already
+    SDL_DestroyWindow(window.window);
+  }
+  windows_.clear();
+  // SDL leaves the X window of a foreign SDL window alone: only SDL's record goes.
+  if (foreign_ != nullptr && !foreign_taken_) SDL_DestroyWindow(foreign_);
+  foreign_ = nullptr;
+  foreign_taken_ = false;
+  x11_display_ = nullptr;
+  watched_ = 0;
+  sdl_x11_restore_error_handlers();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video_started_ = false;
+}
+
+bool SdlHost::reopen() {
+  ++g_own_writes;
+  stop_video();
+  after_reopen_ = true;
+  overlay_ = SdlFpsOverlay();
+  return start_video();
+}
+
+}  // namespace host::sdl
