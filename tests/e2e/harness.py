@@ -1,0 +1,250 @@
+"""The end-to-end harness: an Xvfb of the case's own, the programs a case starts on
+it, and the checks the cases share. The cases live in cases_*.py; e2e.py runs them."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+NOBODY = 65534
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, timeout, interval=0.05):
+    """True once predicate() is true, False when `timeout` seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if predicate():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(interval)
+
+
+def need(program):
+    path = shutil.which(program)
+    check(path is not None, f"{program} is not installed (tools/install-deps.sh --test installs it)")
+    return path
+
+
+class Process:
+    """A program we started, with its standard output collected line by line."""
+
+    def __init__(self, argv, env, name=None):
+        self.name = name or os.path.basename(argv[0])
+        self.stderr_file = tempfile.TemporaryFile()
+        self.lines = []
+        self.lock = threading.Lock()
+        try:
+            # stdin stays open: the helper's window lives until it closes.
+            self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=self.stderr_file, text=True)
+        except OSError as error:
+            raise Failure(f"cannot start {argv[0]}: {error}")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def output(self):
+        with self.lock:
+            return list(self.lines)
+
+    def has_line(self, prefix):
+        return any(line.startswith(prefix) for line in self.output())
+
+    def wait_line(self, prefix, timeout=10):
+        if not wait_until(lambda: self.has_line(prefix), timeout):
+            raise Failure(f"{self.name} printed no line starting with {prefix!r}; it printed:\n"
+                          + "\n".join(self.output()) + "\nstderr:\n" + self.stderr())
+        return next(line for line in self.output() if line.startswith(prefix))
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode(errors="replace")
+
+    def wait_exit(self, timeout, what):
+        try:
+            status = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} did not end after {what}")
+        self.reader.join(2)
+        return status
+
+    def stop(self):
+        if self.alive():
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Session:
+    """One Xvfb and everything a case starts on it."""
+
+    def __init__(self, build, screen="1024x768x24"):
+        self.build = build
+        self.screen = screen
+        for program in ("Xvfb", "xdotool"):
+            need(program)
+        self.helper = os.path.join(build, "tests", "e2e", "e2e_xhelper")
+        self.probe = os.path.join(build, "tests", "e2e", "sdl_probe")
+        self.saver = os.path.join(build, "shell", "morvelant")
+        self.processes = []
+        self.temp = tempfile.mkdtemp(prefix="morvelant-e2e-")
+        os.chmod(self.temp, 0o755)
+        self.xvfb = None
+        self.display = None
+
+    def __enter__(self):
+        xvfb = need("Xvfb")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", self.screen],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        check(number != b"", "Xvfb did not start")
+        self.display = ":" + number.decode()
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            process.stop()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        shutil.rmtree(self.temp, ignore_errors=True)
+        return False
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW")}
+        env["DISPLAY"] = self.display
+        config = os.path.join(self.temp, "config")
+        os.makedirs(config, exist_ok=True)
+        env["XDG_CONFIG_HOME"] = config
+        env.update(extra)
+        return env
+
+    def start(self, argv, name=None, **env):
+        process = Process(argv, self.env(**env), name)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, **env):
+        try:
+            return subprocess.run(argv, env=self.env(**env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, timeout=30)
+        except (OSError, subprocess.TimeoutExpired) as error:
+            raise Failure(f"{argv[0]}: {error}")
+
+    def xdotool(self, *args):
+        result = self.run(["xdotool", *args])
+        check(result.returncode == 0, f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def helper_value(self, *args):
+        result = self.run([self.helper, *args])
+        check(result.returncode == 0, f"e2e_xhelper {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def non_black(self, window=None):
+        return float(self.helper_value("nonblack", *([window] if window else [])))
+
+    def cursor(self):
+        return self.helper_value("cursor")
+
+    def area(self, window, x, y, w, h):
+        """The fractions of lit and of pure white pixels (the -fps text) in a part of a window."""
+        lit, white = self.helper_value("area", window, str(x), str(y), str(w), str(h)).split()
+        return float(lit), float(white)
+
+    def window(self, width, height, x=0, y=0, parent=None):
+        """A plain window of its own, like the one XScreenSaver hands a hack; returns its id."""
+        argv = [self.helper, "window", str(width), str(height), str(x), str(y)] + ([parent] if parent else [])
+        process = self.start(argv, "window")
+        if not wait_until(lambda: len(process.output()) > 0, 10):
+            raise Failure("the helper window did not appear: " + process.stderr())
+        return process.output()[0]
+
+    def find_window(self, name, timeout=10):
+        found = []
+
+        def look():
+            result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"])
+            found[:] = result.stdout.split()
+            return bool(found)
+
+        check(wait_until(look, timeout, 0.1), f"no visible window named {name!r} appeared")
+        return found[0]
+
+    def config_file(self):
+        return os.path.join(self.temp, "config", "morvelant", "control.ini")
+
+    def write_delay(self, delay):
+        path = self.config_file()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(f"[Morvelant]\nDelay={delay}\n")
+
+
+def terminate(process, timeout=5):
+    process.proc.send_signal(signal.SIGTERM)
+    return process.wait_exit(timeout, "SIGTERM")
+
+
+def expect_status_zero(process, status, what):
+    check(status == 0, f"{process.name} ended with status {status} after {what}; stderr:\n{process.stderr()}")
+
+
+# ---- The SDL host alone, through the probe -----------------------------------------------
+
+
+
+def one_sentence(process, status, words):
+    text = process.stderr().strip()
+    check(status == 1, f"{process.name} ended with {status}, not 1")
+    check(text.count("\n") == 0 and text.startswith("morvelant: ") and text.endswith("."),
+          f"not one sentence on stderr: {text!r}")
+    check(words in text, f"the message does not say {words!r}: {text!r}")
+
+
+
+def start_saver(s, *args, **env):
+    check(os.access(s.saver, os.X_OK), f"{s.saver} is not built")
+    return s.start([s.saver, *args], "morvelant", **env)
+
+
+
+def processes_running(path):
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{pid}/exe") == path:
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
