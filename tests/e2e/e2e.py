@@ -10,33 +10,37 @@ it started. A missing Xvfb, xdotool or xscreensaver is a failure, not a skip.
 """
 
 import argparse
+import glob
+import importlib
 import os
 import sys
 
 # The cases' modules are imported from the source tree, which a test run leaves as it found it.
 sys.dont_write_bytecode = True
 
-import cases_probe  # noqa: E402
-import cases_saver  # noqa: E402
-import cases_xscreensaver  # noqa: E402
 from harness import Failure, Session  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn
-         for module in (cases_probe, cases_saver, cases_xscreensaver)
+         for module in (importlib.import_module(os.path.basename(path)[:-3])
+                        for path in sorted(glob.glob(os.path.join(HERE, "cases_*.py"))))
          for name, fn in sorted(vars(module).items()) if name.startswith("case_")}
 
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--build")
     parser.add_argument("--case")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     if args.list:
         print("\n".join(CASES))
         return 0
+    if args.build is None:
+        parser.error("--build is needed to run a case")
     if args.case not in CASES:
         print(f"e2e: no case {args.case!r}; cases: {' '.join(CASES)}", file=sys.stderr)
         return 2

@@ -1,5 +1,5 @@
 """The end-to-end harness: an Xvfb of the case's own, the programs a case starts on
-it, and the checks the cases share. The cases live in cases_*.py; e2e.py runs them."""
+it, and the checks the cases share. The cases are the case_* functions of cases_*.py; e2e.py finds and runs them."""
 
 import os
 import shutil
