@@ -84,11 +84,11 @@ struct Span {
   uint32_t color;
 };
 
-class Recorder final : public gdi::scan::SpanSink {
+class Recorder {
  public:
   Recorder(std::vector<Span>& out, Size size) : out_(out), size_(size) {}
   uint32_t color = 0;
-  void span(int64_t y, int64_t x0, int64_t x1) override {
+  void operator()(int64_t y, int64_t x0, int64_t x1) {
     if (y < 0 || y >= size_.h) return;
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, size_.w);
@@ -109,9 +109,9 @@ void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& sp
       gdi::scan::Point p[41];
       for (int i = 0; i < s.count; ++i) p[i] = {s.v[i].x, s.v[i].y};
       rec.color = xrgb(s);
-      gdi::scan::polygon_spans(p, static_cast<size_t>(s.count), gdi::FillMode::Alternate, 0, size.h, rec);
+      gdi::scan::polygon_rows(p, static_cast<size_t>(s.count), gdi::FillMode::Alternate, 0, size.h, rec);
       rec.color = 0;
-      for (int i = 0; i < s.count; ++i) gdi::scan::line_spans(p[i], p[(i + 1) % s.count], bounds, rec);
+      for (int i = 0; i < s.count; ++i) gdi::scan::line_runs(p[i], p[(i + 1) % s.count], bounds, rec);
     }
     ends.push_back(spans.size());
   }

@@ -81,11 +81,6 @@ void destroy_dc(HDC hdc) {
 
 }  // namespace
 
-raster::Damage& surface_damage() {
-  static raster::Damage d;
-  return d;
-}
-
 DC* dc_from_handle(HDC hdc, const char* caller) {
   DC* dc = tables().dcs.get(handle_value(hdc));
   if (!dc) kernel::warn("gdi", "%s: dead or wrong-kind HDC %#x", caller, handle_value(hdc));
@@ -109,7 +104,7 @@ void retarget(DC& dc) {
     Bitmap* b = tables().bitmaps.get(handle_value(dc.bitmap));
     if (!b) kernel::fatal("gdi", "memory DC %#x holds no live bitmap", handle_value(dc.self));
     dc.pixels = b->pixels.get();
-    dc.damage = &b->damage;
+    dc.damage = &b->record.damage;
     dc.stride = b->width;
     dc.width = b->width;
     dc.height = b->height;

@@ -1,12 +1,13 @@
 // Drawing: Polygon, MoveTo/LineTo, Rectangle, FillRect and friends, PatBlt,
 // BitBlt, pixels, and the clipped writers of gdi_private.h. Here is decided
-// which pixels change (scan.cpp) and in what colour; raster/ writes them.
-#include <bit>
-#include <cstring>
+// which pixels change (scan.h) and in what colour; raster/ writes them, and a
+// bitmap's copy to a surface goes by surface_copy.cpp.
 #include <vector>
 
 #include "objects.h"
 #include "scan.h"
+#include "span_writer.h"
+#include "surface_copy.h"
 #include "kernel/trace.h"
 #include "win_user.h"  // FillRect, FrameRect and DrawFocusRect live in USER on the original
 
@@ -15,78 +16,6 @@ namespace gdi {
 namespace {
 
 using kernel::handle_value;
-
-// Writes the spans it receives (target pixels), clipped to the DC, in one colour.
-// A DC clipped to one rectangle, the usual case, takes the short way. The
-// target's record of written tiles is kept here a row at a time (spans come row
-// by row) and handed over when the row changes and at the end.
-class SpanWriter {
- public:
-  SpanWriter(const DC& d, uint32_t c)
-      : dc_(d),
-        target_(d.target()),
-        color_(c),
-        one_box_(d.clip_boxes.size() == 1),
-        left_(d.clip_bounds.left),
-        top_(d.clip_bounds.top),
-        right_(d.clip_bounds.right),
-        bottom_(d.clip_bounds.bottom) {
-    if (raster::Damage* damage = target_.damage) {
-      ++damage->writes;
-      rows_ = damage->rows;
-      shift_ = damage->tile_shift;
-    }
-  }
-  ~SpanWriter() { flush(); }
-  SpanWriter(const SpanWriter&) = delete;
-  SpanWriter& operator=(const SpanWriter&) = delete;
-
-  void operator()(int64_t y, int64_t x0, int64_t x1) const {
-    if (one_box_) {
-      if (y < top_ || y >= bottom_) return;
-      const int64_t a = std::max(x0, left_), e = std::min(x1, right_);
-      if (a < e) write(static_cast<int>(y), static_cast<int>(a), static_cast<int>(e));
-      return;
-    }
-    clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
-  }
-  // One pixel (a steep line's): every one on a row of its own, so its tile goes
-  // straight to the row's record.
-  void pixel(int64_t y, int64_t x) const {
-    if (!one_box_) return (*this)(y, x, x + 1);
-    if (y < top_ || y >= bottom_ || x < left_ || x >= right_) return;
-    target_.pixels[y * target_.stride + x] = color_;
-    if (rows_) rows_[y] |= uint64_t{1} << (x >> shift_);
-  }
-
- private:
-  void write(int y, int x0, int x1) const {
-    raster::store_run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0),
-                      color_);
-    if (!rows_) return;
-    if (y != row_) {
-      flush();
-      row_ = y;
-    }
-    row_bits_ |= raster::tile_bits(x0 >> shift_, (x1 - 1) >> shift_);
-  }
-  void flush() const {
-    if (row_bits_) rows_[row_] |= row_bits_;
-    row_bits_ = 0;
-  }
-
-  const DC& dc_;
-  raster::Target target_;
-  uint32_t color_;
-  // The clip's bounds held here: the stores into the pixels could otherwise be
-  // taken to change the DC's fields, and they would be read again every span.
-  bool one_box_;
-  int64_t left_, top_, right_, bottom_;
-  uint64_t* rows_ = nullptr;
-  int shift_ = 0;
-  mutable int row_ = 0;
-  mutable uint64_t row_bits_ = 0;
-};
 
 // The colour the DC's pen draws in, or false for the null pen.
 bool pen_color(const DC& dc, uint32_t& color) {
@@ -128,146 +57,13 @@ void fill_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bo
     whole = whole || (l == 0 && t == 0 && r == dc.width && b == dc.height);
   });
   // A bitmap cleared whole: remembered as one colour rather than as every tile written.
-  if (whole && dc.kind == DCKind::Memory) {
-    Bitmap* bitmap = tables().bitmaps.get(handle_value(dc.bitmap));
-    if (bitmap && bitmap->damage.rows && bitmap->pixels.get() == dc.pixels) {
-      reset_damage(*bitmap);
-      bitmap->solid = true;
-      bitmap->solid_color = color;
-    }
-  }
+  if (whole) note_whole_fill(dc, color);
 }
 
 void xor_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t mask) {
   raster::Target target = dc.target();
   for_each_clipped_box(dc, left, top, right, bottom,
                        [&](int l, int t, int r, int b) { raster::xor_rect(target, l, t, r, b, mask); });
-}
-
-// A box of a bitmap filled whole in one colour since, to a surface: the tiles
-// written since are copied, the rest is that colour and is filled, which does
-// not read the bitmap at all.
-void copy_solid_box(const Bitmap& bitmap, const raster::Target& to, const raster::Target& from, int64_t shift_x,
-                    int64_t shift_y, const Box& b) {
-  const int shift = bitmap.damage.tile_shift;
-  const int left = static_cast<int>(b.left + shift_x), right = static_cast<int>(b.right + shift_x);
-  const int first = left >> shift, last = (right - 1) >> shift;
-  for (int32_t y = b.top; y < b.bottom; ++y) {
-    const int by = static_cast<int>(y + shift_y);
-    const uint64_t written = bitmap.damage.rows[by];
-    // Runs of written and of clean tiles, one after the other along the row.
-    for (int t = first; t <= last;) {
-      const bool dirty = (written >> t) & 1;
-      const int end = std::min(last + 1, t + std::countr_one((dirty ? written : ~written) >> t));
-      const int x0 = std::max(left, t << shift), x1 = std::min(right, end << shift);
-      if (dirty) raster::copy_rect(to, static_cast<int>(x0 - shift_x), y, from, x0, by, x1 - x0, 1);
-      else
-        raster::fill_rect(to, static_cast<int>(x0 - shift_x), y, static_cast<int>(x1 - shift_x), y + 1,
-                          bitmap.solid_color);
-      t = end;
-    }
-  }
-}
-
-// BitBlt's SRCCOPY from a bitmap to a surface whose host counts its own writes.
-// While nothing but this bitmap's copies has touched the surface since a block
-// of the bitmap was copied there whole, that block of the surface holds every
-// bitmap pixel not written since, so there only the written columns of each row
-// move: the same pixels as a full copy, for less memory traffic. Outside the
-// block, and whenever anything else has written the surface, all is copied.
-void copy_to_surface(const DC& dst, Bitmap& bitmap, const raster::Target& to, const raster::Target& from,
-                     int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes) {
-  SurfaceCopy& c = bitmap.copy;
-  raster::Damage& d = bitmap.damage;
-  const bool known = !bitmap.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride &&
-                     c.width == to.width && c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
-                     c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
-  // The two are different memory, and the surface's record is moved once for the
-  // whole call: a row costs one memcpy and nothing else.
-  if (to.damage) ++to.damage->writes;
-  auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
-    if (x0 < x1)
-      std::memcpy(to.pixels + static_cast<ptrdiff_t>(y) * to.stride + x0,
-                  from.pixels + (y + shift_y) * from.stride + (x0 + shift_x),
-                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-  };
-  if (known) {
-    const int shift = d.tile_shift;
-    for (const Box& b : boxes) {
-      const Box in{std::max(b.left, c.area.left), std::max(b.top, c.area.top), std::min(b.right, c.area.right),
-                   std::min(b.bottom, c.area.bottom)};
-      if (in.empty()) {
-        for (int32_t y = b.top; y < b.bottom; ++y) copy_row(y, b.left, b.right);
-        continue;
-      }
-      // The known columns in the bitmap, the tiles they touch, and the tiles
-      // wholly inside them (those at the edges may hold more and stay marked).
-      const int64_t left = in.left + shift_x, right = in.right + shift_x;
-      const uint64_t touched =
-          raster::tile_bits(static_cast<int>(left >> shift), static_cast<int>((right - 1) >> shift));
-      const int full_a = static_cast<int>((left + (int64_t{1} << shift) - 1) >> shift);
-      const int full_b = right >= bitmap.width ? (bitmap.width - 1) >> shift : static_cast<int>(right >> shift) - 1;
-      const uint64_t keep = full_a <= full_b ? ~raster::tile_bits(full_a, full_b) : ~uint64_t{0};
-      const bool outside = b.left < in.left || b.right > in.right;
-      for (int32_t y = b.top; y < b.bottom; ++y) {
-        if (y < in.top || y >= in.bottom) {
-          copy_row(y, b.left, b.right);
-          continue;
-        }
-        if (outside) {
-          copy_row(y, b.left, in.left);
-          copy_row(y, in.right, b.right);
-        }
-        // The written tiles of the known columns, each run of them copied at once;
-        // a gap of one or two clean tiles is copied along (the same pixels again)
-        // rather than paid for with another call.
-        uint64_t& row = d.rows[static_cast<size_t>(y + shift_y)];
-        uint64_t bits = row & touched;
-        bits |= ((bits << 1) & (bits >> 1)) | ((bits << 1) & (bits >> 2)) | ((bits << 2) & (bits >> 1));
-        while (bits) {
-          const int first = std::countr_zero(bits);
-          const int end = first + std::countr_one(bits >> first);
-          const int64_t a = std::max<int64_t>(left, int64_t{first} << shift);
-          const int64_t e = std::min<int64_t>(right, int64_t{end} << shift);
-          copy_row(y, static_cast<int32_t>(a - shift_x), static_cast<int32_t>(e - shift_x));
-          bits &= end >= 64 ? 0 : ~uint64_t{0} << end;
-        }
-        row &= keep;
-      }
-    }
-  } else {
-    for (const Box& b : boxes) {
-      if (bitmap.solid) copy_solid_box(bitmap, to, from, shift_x, shift_y, b);
-      else
-        raster::copy_rect(to, b.left, b.top, from, static_cast<int>(b.left + shift_x),
-                          static_cast<int>(b.top + shift_y), b.right - b.left, b.bottom - b.top);
-    }
-    // The written tiles are forgotten below, and with them what the colour told.
-    bitmap.solid = false;
-    // One block copied whole says what that block of the surface holds from now on.
-    c = SurfaceCopy{};
-    if (boxes.size() == 1) {
-      c.valid = true;
-      c.area = boxes[0];
-      c.pixels = to.pixels;
-      c.stride = to.stride;
-      c.width = to.width;
-      c.height = to.height;
-      c.shift_x = shift_x;
-      c.shift_y = shift_y;
-      reset_damage(bitmap);
-    }
-  }
-  // A block that took in the whole known block is known whole from now on.
-  if (known && boxes.size() == 1) {
-    const Box& b = boxes[0];
-    if (b.left <= c.area.left && b.top <= c.area.top && b.right >= c.area.right && b.bottom >= c.area.bottom)
-      c.area = b;
-  }
-  if (c.valid) {
-    c.surface_writes = surface_damage().writes;
-    c.host_generation = *dst.host_generation;
-  }
 }
 
 // One segment by the line rule, in device coordinates.
@@ -488,13 +284,7 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
   std::vector<uint32_t> copy;
   static std::vector<Box> boxes;  // kept from call to call
   area.boxes(boxes);
-  if (src->kind == DCKind::Memory && dst->kind == DCKind::Surface && dst->host_generation && to.pixels != from.pixels) {
-    Bitmap* bitmap = tables().bitmaps.get(handle_value(src->bitmap));
-    if (bitmap && bitmap->damage.rows) {
-      copy_to_surface(*dst, *bitmap, to, from, shift_x, shift_y, boxes);
-      return TRUE;
-    }
-  }
+  if (copy_to_surface(*dst, *src, shift_x, shift_y, boxes)) return TRUE;
   int64_t from_dx = shift_x, from_dy = shift_y;
   if (boxes.size() > 1 && to.pixels == from.pixels) {
     // Several pieces within one target: each piece must read the source as it

@@ -4,7 +4,9 @@
 //   objects.cpp   handle tables, stock objects, Create*/SelectObject/DeleteObject/GetObject
 //   dc.cpp        memory and surface DCs, attributes, SaveDC/RestoreDC, clipping, regions
 //   draw.cpp      Polygon, MoveTo/LineTo, Rectangle, FillRect, PatBlt, BitBlt, pixels, images
-//   scan.cpp      which pixels: polygon rows to spans, the line rule
+//   scan.h        which pixels: polygon rows to spans, the line rule
+//   span_writer.h the spans written, clipped, into a target and its record of written tiles
+//   surface_copy  a bitmap's record, and its copy to a surface that moves only what changed
 //   raster/       how they are written: spans, rectangles and blits over XRGB32 memory
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "raster/raster.h"
+#include "surface_copy.h"
 #include "gdi/helpers.h"
 #include "gdi/region.h"
 #include "win_gdi.h"
@@ -32,40 +35,15 @@ struct FreeDeleter {
   void operator()(uint32_t* p) const { std::free(p); }
 };
 
-// A rectangle of a bitmap copied whole to a surface, whose pixels have been
-// written since by nobody but copies from this bitmap: inside `area` the surface
-// then holds the bitmap's pixels except in the columns its rows have had written
-// since (`damage`, by tiles of a row), so a later copy need only move those.
-struct SurfaceCopy {
-  bool valid = false;
-  const uint32_t* pixels = nullptr;  // the surface
-  int stride = 0, width = 0, height = 0;
-  Box area;                          // surface pixels
-  int64_t shift_x = 0, shift_y = 0;  // surface pixel (x, y) holds bitmap pixel (x + shift_x, y + shift_y)
-  uint64_t surface_writes = 0;       // surface_damage().writes just after the last copy
-  uint64_t host_generation = 0;      // the host's count of its own writes then
-};
-
 struct Bitmap {
   int width = 0;
   int height = 0;
   std::unique_ptr<uint32_t[], FreeDeleter> pixels;  // XRGB32, stride = width
   Stock stock = Stock::No;
-  uint32_t uses = 0;    // DC states (current and saved) holding it
-  HDC owner = nullptr;  // the one DC holding it while uses > 0 (stock bitmap: unused)
-  // Tiles written per row since the last copy to `copy`'s surface, one word a row.
-  std::unique_ptr<uint64_t[]> damage_rows;
-  raster::Damage damage;
-  SurfaceCopy copy;
-  // Set when the whole bitmap was filled in one colour: every pixel outside the
-  // tiles written since is `solid_color`, so its next whole copy to a surface
-  // fills those instead of reading them. Cleared by that copy.
-  bool solid = false;
-  uint32_t solid_color = 0;
+  uint32_t uses = 0;     // DC states (current and saved) holding it
+  HDC owner = nullptr;   // the one DC holding it while uses > 0 (stock bitmap: unused)
+  SurfaceRecord record;  // what its copy to a surface may leave out
 };
-
-// Every write to any surface through GDI counts here (rows are not kept).
-raster::Damage& surface_damage();
 
 enum class PenStyle { Solid, Null };
 struct Pen {

@@ -1,6 +1,5 @@
 // GDI objects: the handle tables, stock objects, creation, selection, deletion.
 #include <cstring>
-#include <new>
 
 #include "gdi/counts.h"
 #include "objects.h"
@@ -198,10 +197,6 @@ void release_state(const DCState& state) {
   use(t.fonts, state.font, -1);
 }
 
-void reset_damage(Bitmap& bitmap) {
-  if (bitmap.damage.rows) std::fill_n(bitmap.damage.rows, bitmap.height, uint64_t{0});
-}
-
 int16_t region_type(const Region& region) {
   int n = 0;
   pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.raw()), &n);
@@ -238,14 +233,10 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
   b->height = height;
   // calloc: a new bitmap reads back all zero, and large ones get their pages lazily.
   b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t))));
-  b->damage_rows.reset(new (std::nothrow) uint64_t[static_cast<size_t>(height)]);
-  if (!b->pixels || !b->damage_rows) {
+  if (!b->pixels || !start_record(*b)) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;
   }
-  b->damage.rows = b->damage_rows.get();
-  while ((64 << b->damage.tile_shift) < width) ++b->damage.tile_shift;
-  reset_damage(*b);
   return add_object<HBITMAP>(tables().bitmaps, std::move(b), "CreateCompatibleBitmap");
 }
 

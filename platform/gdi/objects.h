@@ -39,9 +39,6 @@ void release_state(const DCState& state);
 // Points the DC at its selected bitmap and recomputes its clip.
 void retarget(DC& dc);
 
-// Forgets the bitmap's written columns: every row clean.
-void reset_damage(Bitmap& bitmap);
-
 // NULLREGION, SIMPLEREGION or COMPLEXREGION.
 int16_t region_type(const Region& region);
 

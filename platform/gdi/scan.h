@@ -3,8 +3,7 @@
 // Callers clip what comes out; clipping never moves a pixel.
 //
 // The walkers are templates over the receiver of the spans, so a drawing call
-// writes each span without a call through a pointer; the SpanSink forms below
-// wrap them for callers that want an interface.
+// writes each span without a call through a pointer.
 #pragma once
 
 #include <algorithm>
@@ -20,27 +19,6 @@ struct Point {
   int64_t x = 0;
   int64_t y = 0;
 };
-
-// Receives one horizontal run of pixels: row y, columns x0 <= x < x1.
-class SpanSink {
- public:
-  virtual void span(int64_t y, int64_t x0, int64_t x1) = 0;
-
- protected:
-  ~SpanSink() = default;
-};
-
-// The interior of the closed polygon p[0..n), rows row_begin <= y < row_end only,
-// by the crossing rule: sample points are the integer coordinates, an edge
-// counts on rows ay <= y < by, its crossing is ax + ceil((bx - ax)(y - ay) / (by - ay)).
-void polygon_spans(const Point* points, size_t count, FillMode mode, int64_t row_begin, int64_t row_end,
-                   SpanSink& sink);
-
-// The line from (x0, y0) to (x1, y1), its last pixel left out, as runs of
-// pixels (one run per row for x-major lines, one pixel a run otherwise). Only
-// pixels whose major coordinate lies inside `bounds` are reported (the rest
-// would be clipped anyway); where they are is decided on the unbounded plane.
-void line_spans(Point from, Point to, const Box& bounds, SpanSink& sink);
 
 // ---- The walkers themselves -----------------------------------------------------------
 
@@ -93,6 +71,9 @@ Scratch& scratch();
 
 }  // namespace detail
 
+// The interior of the closed polygon p[0..n), rows row_begin <= y < row_end only,
+// by the crossing rule: sample points are the integer coordinates, an edge
+// counts on rows ay <= y < by, its crossing is ax + ceil((bx - ax)(y - ay) / (by - ay)).
 // span(y, x0, x1) for each run of the interior, rows in order, runs left to right.
 template <class F>
 void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_begin, int64_t row_end, F&& span) {
@@ -182,7 +163,11 @@ void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_
   }
 }
 
-// span(y, x0, x1) for each run of the line's pixels.
+// The line from `from` to `to`, its last pixel left out, as runs of
+// pixels (one run per row for x-major lines, one pixel a run otherwise). Only
+// pixels whose major coordinate lies inside `bounds` are reported (the rest
+// would be clipped anyway); where they are is decided on the unbounded plane.
+// span(y, x0, x1) for each run, or span.pixel(y, x) for a lone pixel when it has one.
 template <class F>
 void line_runs(Point from, Point to, const Box& bounds, F&& span) {
   const int64_t dx = to.x - from.x, dy = to.y - from.y;

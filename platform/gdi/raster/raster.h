@@ -14,7 +14,8 @@ namespace raster {
 // What was written to a target: every write below moves `writes`, and where the
 // target keeps rows (`rows`, one word a row) sets the bits of the row's tiles it
 // touched, tile t being columns [t << tile_shift, (t + 1) << tile_shift), at
-// most 64 tiles a row. Whoever reads the record clears it.
+// most 64 tiles a row. Writers only set bits; what they promise, and who clears
+// them, is the record keeper's (GDI's surface_copy.h).
 struct Damage {
   uint64_t writes = 0;
   uint64_t* rows = nullptr;

@@ -1,0 +1,86 @@
+// SpanWriter: the receiver of the scan walkers' spans for a drawing call
+// (private to platform/gdi).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "gdi_private.h"
+#include "raster/raster.h"
+
+namespace gdi {
+
+// Writes the spans it receives (target pixels), clipped to the DC, in one colour.
+// A DC clipped to one rectangle, the usual case, takes the short way. The
+// target's record of written tiles is kept here a row at a time (spans come row
+// by row) and handed over when the row changes and at the end.
+class SpanWriter {
+ public:
+  SpanWriter(const DC& d, uint32_t c)
+      : dc_(d),
+        target_(d.target()),
+        color_(c),
+        one_box_(d.clip_boxes.size() == 1),
+        left_(d.clip_bounds.left),
+        top_(d.clip_bounds.top),
+        right_(d.clip_bounds.right),
+        bottom_(d.clip_bounds.bottom) {
+    if (raster::Damage* damage = target_.damage) {
+      ++damage->writes;
+      rows_ = damage->rows;
+      shift_ = damage->tile_shift;
+    }
+  }
+  ~SpanWriter() { flush(); }
+  SpanWriter(const SpanWriter&) = delete;
+  SpanWriter& operator=(const SpanWriter&) = delete;
+
+  void operator()(int64_t y, int64_t x0, int64_t x1) const {
+    if (one_box_) {
+      if (y < top_ || y >= bottom_) return;
+      const int64_t a = std::max(x0, left_), e = std::min(x1, right_);
+      if (a < e) write(static_cast<int>(y), static_cast<int>(a), static_cast<int>(e));
+      return;
+    }
+    clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
+  }
+  // One pixel (a steep line's): every one on a row of its own, so its tile goes
+  // straight to the row's record.
+  void pixel(int64_t y, int64_t x) const {
+    if (!one_box_) return (*this)(y, x, x + 1);
+    if (y < top_ || y >= bottom_ || x < left_ || x >= right_) return;
+    target_.pixels[y * target_.stride + x] = color_;
+    if (rows_) rows_[y] |= uint64_t{1} << (x >> shift_);
+  }
+
+ private:
+  void write(int y, int x0, int x1) const {
+    raster::store_run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0),
+                      color_);
+    if (!rows_) return;
+    if (y != row_) {
+      flush();
+      row_ = y;
+    }
+    row_bits_ |= raster::tile_bits(x0 >> shift_, (x1 - 1) >> shift_);
+  }
+  void flush() const {
+    if (row_bits_) rows_[row_] |= row_bits_;
+    row_bits_ = 0;
+  }
+
+  const DC& dc_;
+  raster::Target target_;
+  uint32_t color_;
+  // The clip's bounds held here: the stores into the pixels could otherwise be
+  // taken to change the DC's fields, and they would be read again every span.
+  bool one_box_;
+  int64_t left_, top_, right_, bottom_;
+  uint64_t* rows_ = nullptr;
+  int shift_ = 0;
+  mutable int row_ = 0;
+  mutable uint64_t row_bits_ = 0;
+};
+
+}  // namespace gdi

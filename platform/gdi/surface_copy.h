@@ -1,0 +1,68 @@
+// The surface copy: what a bitmap remembers so that BitBlt's SRCCOPY from it to
+// a host surface moves only what changed since its last copy there, with the
+// same pixels as a full copy. Private to platform/gdi; surface_copy.cpp keeps it.
+//
+// A bitmap's record holds, at every moment outside a GDI call:
+//   - `damage.rows[y]` has the bit of every tile of row y (raster::Damage) any
+//     pixel of which was written since the bit was last cleared. Every writer
+//     into the bitmap sets them: raster's through Target::damage, SpanWriter a
+//     row at a time.
+//   - While `solid`, every pixel outside the marked tiles is `solid_color`.
+//   - While `copy.valid`, and while nothing but this bitmap's copies has written
+//     the surface (surface_damage().writes and the host's count of its own writes
+//     are still `copy.surface_writes` and `copy.host_generation`), every surface
+//     pixel (x, y) inside `copy.area` whose bitmap pixel (x + shift_x, y + shift_y)
+//     lies in an unmarked tile holds that bitmap pixel.
+// Bits are cleared only by the whole fill that sets `solid` (note_whole_fill)
+// and by copy_to_surface, each for pixels it has just made true the above.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "raster/raster.h"
+#include "gdi/region.h"
+
+namespace gdi {
+
+struct Bitmap;
+struct DC;
+
+// The block of a surface a bitmap was last copied to whole, and to where.
+struct SurfaceCopy {
+  bool valid = false;
+  const uint32_t* pixels = nullptr;  // the surface
+  int stride = 0, width = 0, height = 0;
+  Box area;                          // surface pixels
+  int64_t shift_x = 0, shift_y = 0;  // surface pixel (x, y) holds bitmap pixel (x + shift_x, y + shift_y)
+  uint64_t surface_writes = 0;       // surface_damage().writes just after the last copy
+  uint64_t host_generation = 0;      // the host's count of its own writes then
+};
+
+struct SurfaceRecord {
+  std::unique_ptr<uint64_t[]> rows;  // damage.rows' storage, one word a row
+  raster::Damage damage;
+  bool solid = false;
+  uint32_t solid_color = 0;
+  SurfaceCopy copy;
+};
+
+// Every write to any surface through GDI counts here (rows are not kept).
+raster::Damage& surface_damage();
+
+// A new bitmap's record, every row clean; false when out of memory.
+bool start_record(Bitmap& bitmap);
+// Every row clean.
+void clear_record(Bitmap& bitmap);
+
+// After a memory DC's target was filled whole in `color` (XRGB).
+void note_whole_fill(const DC& dc, uint32_t color);
+
+// BitBlt's SRCCOPY of `boxes` (destination target pixels; destination pixel
+// (x, y) takes source pixel (x + shift_x, y + shift_y)) when it goes from a
+// bitmap to a surface whose host counts its own writes; false, and nothing
+// copied, for any other pair.
+bool copy_to_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes);
+
+}  // namespace gdi
