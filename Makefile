@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     ?= OFF
 
 .PHONY: all deps run-deps test-deps package-deps fuzz-deps build asan run test test-fast test-x11 bench \
-        bench-compare clean package package-test fuzz soak
+        bench-compare bench-display bench-display-deps clean package package-test fuzz soak
 
 all: build
 
@@ -85,6 +85,14 @@ bench: build
 bench-compare: build
 	@$(BUILD)/bench/compare/morvelant-bench-compare --data docs/performance.dat $(COMPARE_ARGS)
 	@gnuplot -e "data='docs/performance.dat'; out='docs/performance.png'" bench/compare/plot.gp
+
+# The saver on Xvfb beside stock XScreenSaver hacks (CPU, X server CPU, rate, RSS,
+# time to the first figure); writes docs/display.dat. About 15 minutes.
+bench-display-deps:
+	@./tools/install-deps.sh --bench-display
+
+bench-display: bench-display-deps build
+	@python3 bench/display.py --build $(BUILD) --data docs/display.dat $(DISPLAY_ARGS)
 
 # libFuzzer targets (clang, ASan + UBSan) in their own build: each replays its seeds
 # from tests/fuzz/seeds, then fuzzes for FUZZ_SECONDS.

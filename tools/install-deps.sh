@@ -7,6 +7,7 @@ set -euo pipefail
 #   tools/install-deps.sh --run      only what building and running the saver needs
 #   tools/install-deps.sh --test     everything, and what the tests run besides the build
 #   tools/install-deps.sh --package  what building the Debian package and checking it need
+#   tools/install-deps.sh --bench-display  what `make bench-display` needs besides the build
 run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
@@ -18,6 +19,8 @@ build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libben
 # The end-to-end tests in a real X server, and the package test (lintian), need these.
 test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian clang-format
   x11-xserver-utils x11-xkb-utils)
+# The saver on Xvfb beside stock hacks (greynetic, qix: -extra; popsquares, deco).
+display_bench_packages=(python3 xvfb libxdamage-dev xscreensaver-data xscreensaver-data-extra)
 package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
 
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
@@ -27,6 +30,7 @@ case "${1:-}" in
   --run) wanted=("${run_packages[@]}") ;;
   --test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   --package) wanted=("${package_packages[@]}") ;;
+  --bench-display) wanted=("${build_packages[@]}" "${display_bench_packages[@]}") ;;
   --fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   *) wanted=("${build_packages[@]}") ;;
 esac

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdl_host_private.h"
+#include "sdl_stats.h"
 
 namespace host::sdl {
 
@@ -144,6 +145,7 @@ Surface SdlHost::surface(WindowId id) {
 void SdlHost::present(WindowId id, const Rect* rects, int count) {
   SdlWindow* window = find(id);
   if (window == nullptr || rects == nullptr || count <= 0) return;
+  sdl_count(SdlStat::Presents);
   // Ended by XScreenSaver: its window may already be gone.
   if (window->foreign && terminating_) return;
   if (window->stale) {
@@ -199,8 +201,10 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   if (window->shm != nullptr) {
     static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
     sdl_x11_shm_put(window->shm, &rects_.data()->x, int(rects_.size()));
+    sdl_count(SdlStat::Uploads);
     return;
   }
+  sdl_count(SdlStat::Uploads);
   if (SDL_UpdateWindowSurfaceRects(window->window, rects_.data(), int(rects_.size())) != 0) window->stale = true;
 }
 
