@@ -1,8 +1,5 @@
-// Input: host events become queued messages in the order they happened. Focus
-// and activation: SetFocus (USER.22), GetFocus (USER.23), SetActiveWindow
-// (USER.59), GetActiveWindow (USER.60). Capture: SetCapture (USER.18),
-// ReleaseCapture (USER.19), GetCapture (USER.236). GetKeyState (USER.106).
-// Cursor: ShowCursor (USER.71), LoadCursor (USER.173), SetCursor (USER.69).
+// Input: host events become queued messages in the order they happened.
+// GetKeyState (USER.106).
 //
 // Two key states: the one the host's events give, which shapes each message as
 // it is queued (the previous-state bit, Alt for WM_SYSKEYDOWN, MK_ flags), and
@@ -11,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel/trace.h"
 #include "user_private.h"
 
 namespace user {
@@ -33,21 +29,11 @@ struct Input {
   uint32_t click_time = 0;
   int click_x = 0;
   int click_y = 0;
-  HWND lost_focus = nullptr;  // where the focus was when the host took it away
 };
 
 Input& input() {
   static Input in;
   return in;
-}
-
-struct CursorObject {
-  WORD id = 0;
-};
-
-kernel::HandleTable<CursorObject>& cursors() {
-  static kernel::HandleTable<CursorObject> table(kernel::HandleKind::Cursor);
-  return table;
 }
 
 // Left and right modifier keys come as the one key the original knows.
@@ -203,26 +189,14 @@ Window* top_level_for_host(host::WindowId id) {
 }
 
 void handle(const host::Event& e) {
-  State& s = state();
   switch (e.type) {
     case host::EventType::KeyDown:
     case host::EventType::KeyUp: key_event(e, e.type == host::EventType::KeyDown); break;
     case host::EventType::MouseMove: mouse_move(e); break;
     case host::EventType::ButtonDown:
     case host::EventType::ButtonUp: button_event(e, e.type == host::EventType::ButtonDown); break;
-    case host::EventType::FocusLost:
-      if (HWND old = window(s.focus) ? s.focus : nullptr) {
-        input().lost_focus = old;
-        s.focus = nullptr;
-        post(old, WM_KILLFOCUS, 0, 0);
-      }
-      break;
-    case host::EventType::FocusGained: {
-      HWND want = window(input().lost_focus) ? input().lost_focus : s.active;
-      input().lost_focus = nullptr;
-      if (!window(s.focus) && window(want)) SetFocus(want);
-      break;
-    }
+    case host::EventType::FocusLost: host_focus_lost(); break;
+    case host::EventType::FocusGained: host_focus_gained(); break;
     case host::EventType::CloseRequested:
       if (Window* w = top_level_for_host(e.window)) post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
@@ -287,54 +261,6 @@ void on_input_removed(const MSG& msg) {
     }
 }
 
-void release_window(Window& w) {
-  State& s = state();
-  Input& in = input();
-  HWND h = w.handle;
-  if (is_within(s.capture, h)) s.capture = nullptr;
-  if (is_within(in.lost_focus, h)) in.lost_focus = nullptr;
-  if (in.click_hwnd && is_within(in.click_hwnd, h)) in.click_valid = false;
-  if (is_within(s.focus, h)) {
-    HWND old = s.focus;
-    s.focus = nullptr;
-    send(old, WM_KILLFOCUS, 0, 0);
-  }
-  if (s.active == h) {
-    s.active = nullptr;
-    auto eligible = [&](Window* o) {
-      return o && o != &w && !o->destroying && is_top_level(*o) && (o->style & WS_VISIBLE) && is_enabled(*o);
-    };
-    Window* next = window(w.owner);
-    if (!eligible(next)) {
-      next = nullptr;
-      for (HWND t : top_levels())
-        if (eligible(window(t))) {
-          next = window(t);
-          break;
-        }
-    }
-    if (next) activate(next->handle, kWaActive);
-  }
-}
-
-void activate(HWND hwnd, WPARAM how) {
-  State& s = state();
-  Window* w = window(hwnd);
-  if (!w || !is_top_level(*w) || w->destroying) return;
-  HWND old = window(s.active) ? s.active : nullptr;
-  if (old == hwnd) return;
-  s.active = hwnd;
-  raise(*w);
-  if (Window* o = window(old); o && !o->destroying) {
-    send(old, WM_NCACTIVATE, FALSE, 0);
-    send(old, WM_ACTIVATE, kWaInactive, MAKELPARAM(word_from_hwnd(hwnd), 0));
-  }
-  if (s.active != hwnd || !window(hwnd)) return;
-  send(hwnd, WM_NCACTIVATE, TRUE, 0);
-  if (s.active != hwnd || !window(hwnd)) return;
-  send(hwnd, WM_ACTIVATE, how, MAKELPARAM(old ? word_from_hwnd(old) : 0, 0));
-}
-
 void synthesize_mouse_move(HWND shown) {
   Input& in = input();
   if (!in.pointer_known) return;
@@ -383,120 +309,19 @@ char character_for_key(UINT vk) {
   return 0;
 }
 
+void forget_click(HWND within) {
+  Input& in = input();
+  if (in.click_hwnd && is_within(in.click_hwnd, within)) in.click_valid = false;
+}
+
 void reset_input() { input() = Input{}; }
 
 }  // namespace user
 
 using namespace user;
 
-// ---- Focus and activation -----------------------------------------------------------------
-MORVELANT_API HWND SetFocus(HWND hwnd) {
-  State& s = state();
-  HWND before = window(s.focus) ? s.focus : nullptr;
-  if (!hwnd) {
-    if (before) {
-      s.focus = nullptr;
-      send(before, WM_KILLFOCUS, 0, 0);
-    }
-    return before;
-  }
-  Window* w = window_checked(hwnd, "SetFocus");
-  if (!w || w->destroying || w->desktop) return nullptr;
-  if (hwnd == before) return before;
-  // A window of another top-level window activates that one first.
-  Window* top = top_level_of(*w);
-  if (top->handle != s.active) {
-    activate(top->handle, kWaActive);
-    if (!window(hwnd) || s.focus == hwnd) return before;
-  }
-  HWND old = window(s.focus) ? s.focus : nullptr;
-  s.focus = hwnd;
-  if (old) send(old, WM_KILLFOCUS, word_from_hwnd(hwnd), 0);
-  if (s.focus == hwnd && window(hwnd)) send(hwnd, WM_SETFOCUS, old ? word_from_hwnd(old) : 0, 0);
-  return before;
-}
-
-MORVELANT_API HWND GetFocus(void) {
-  HWND f = state().focus;
-  return window(f) ? f : nullptr;
-}
-
-MORVELANT_API HWND GetActiveWindow(void) {
-  HWND a = state().active;
-  return window(a) ? a : nullptr;
-}
-
-MORVELANT_API HWND SetActiveWindow(HWND hwnd) {
-  Window* w = window_checked(hwnd, "SetActiveWindow");
-  if (!w) return nullptr;
-  if (!is_top_level(*w)) {
-    kernel::warn("user", "SetActiveWindow: %p is no top-level window", static_cast<void*>(hwnd));
-    return nullptr;
-  }
-  HWND old = GetActiveWindow();
-  activate(hwnd, kWaActive);
-  return old;
-}
-
-// ---- Capture -----------------------------------------------------------------------------------
-MORVELANT_API HWND SetCapture(HWND hwnd) {
-  State& s = state();
-  HWND old = window(s.capture) ? s.capture : nullptr;
-  if (!window_checked(hwnd, "SetCapture")) return old;
-  s.capture = hwnd;
-  return old;
-}
-
-MORVELANT_API void ReleaseCapture(void) { state().capture = nullptr; }
-
-MORVELANT_API HWND GetCapture(void) {
-  HWND c = state().capture;
-  return window(c) ? c : nullptr;
-}
-
+// ---- GetKeyState (USER.106) ---------------------------------------------------------------------
 MORVELANT_API int16_t GetKeyState(int16_t virtualKey) {
   uint8_t k = input().keys[static_cast<uint8_t>(virtualKey)];
   return static_cast<int16_t>((k & 0x80 ? 0xFF80 : 0) | (k & 0x01));
-}
-
-// ---- Cursor --------------------------------------------------------------------------------------
-MORVELANT_API int16_t ShowCursor(BOOL show) {
-  State& s = state();
-  int before = s.cursor_count;
-  s.cursor_count += show ? 1 : -1;
-  if (s.cursor_count > 32767) s.cursor_count = 32767;
-  if (s.cursor_count < -32768) s.cursor_count = -32768;
-  if ((before >= 0) != (s.cursor_count >= 0)) current_host().set_cursor_visible(s.cursor_count >= 0);
-  return static_cast<int16_t>(s.cursor_count);
-}
-
-// The stock cursors (IDC_ARROW and friends) are shared handles that live for the
-// whole run; the module has no cursor resources.
-MORVELANT_API HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
-  if (!hInstance && IS_INTRESOURCE(name)) {
-    WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
-    if ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32645)) {
-      static HCURSOR stock[2][6] = {};
-      HCURSOR& slot = id < 32640 ? stock[0][id - 32512] : stock[1][id - 32640];
-      if (!slot) {
-        auto object = std::make_unique<CursorObject>();
-        object->id = id;
-        slot = kernel::make_handle<HCURSOR>(cursors().add(std::move(object)));
-      }
-      return slot;
-    }
-  }
-  kernel::warn("user", "LoadCursor: no such cursor");
-  return nullptr;
-}
-
-MORVELANT_API HCURSOR SetCursor(HCURSOR cursor) {
-  State& s = state();
-  HCURSOR old = s.cursor;
-  if (cursor && !cursors().get(kernel::handle_value(cursor))) {
-    kernel::warn("user", "SetCursor: %p is no cursor", static_cast<void*>(cursor));
-    return old;
-  }
-  s.cursor = cursor;
-  return old;
 }

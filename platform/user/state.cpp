@@ -43,7 +43,7 @@ void reset_task_state() {
   s.top_levels.clear();
   s.desktop = nullptr;
   s.classes.clear();
-  s.focus = s.active = s.capture = nullptr;
+  s.focus = s.active = s.capture = s.lost_focus = nullptr;
   reset_timers();
   reset_queue();
   reset_input();

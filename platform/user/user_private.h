@@ -3,7 +3,9 @@
 //   class.cpp       RegisterClass, UnregisterClass, the class table
 //   window.cpp      CreateWindow, DestroyWindow, geometry, window words, text
 //   message.cpp     the queue: Post/Send/Peek/Get/Translate/DispatchMessage
-//   input.cpp       host events to messages, focus, activation, capture, key state, cursor
+//   input.cpp       host events to messages, key state, the pointer's place
+//   focus.cpp       focus, activation, capture
+//   cursor.cpp      ShowCursor, LoadCursor, SetCursor
 //   timer.cpp       SetTimer, KillTimer, due timers
 //   painting.cpp    update regions, ShowWindow, UpdateWindow, BeginPaint/EndPaint, GetDC
 //   defwnd.cpp      DefWindowProc, the frame and the caption
@@ -117,23 +119,31 @@ bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool front = fa
 void purge_window_messages(HWND hwnd);
 void reset_queue();
 
-// ---- Input, focus, cursor (input.cpp) -----------------------------------------------------
+// ---- Input (input.cpp) -----------------------------------------------------------------------
 
 // Takes every waiting host event and queues its messages.
 void pump_host_events();
 // What retrieving an input message changes: the key state, activation on a click.
 void on_input_removed(const MSG& msg);
-// Focus, activation and capture leave a window (and its children) that hides or goes away.
-void release_window(Window& w);
-// Activates `w` (a top-level window): WM_NCACTIVATE and WM_ACTIVATE to both windows.
-void activate(HWND hwnd, WPARAM how);
 // A window that shows under the pointer gets a WM_MOUSEMOVE, when the pointer's place is known.
 void synthesize_mouse_move(HWND shown);
 // The pointer's last place, screen coordinates.
 POINT cursor_position();
 // The character a key makes on a US keyboard with the current Shift, Caps Lock and Ctrl; 0 for none.
 char character_for_key(UINT vk);
+// A press on a window within `within` (going away) starts no double click.
+void forget_click(HWND within);
 void reset_input();
+
+// ---- Focus, activation, capture (focus.cpp) -------------------------------------------------
+
+// Focus, activation and capture leave a window (and its children) that hides or goes away.
+void release_window(Window& w);
+// Activates `w` (a top-level window): WM_NCACTIVATE and WM_ACTIVATE to both windows.
+void activate(HWND hwnd, WPARAM how);
+// The host took the keyboard away, or gave it back: the focus goes, and returns where it was.
+void host_focus_lost();
+void host_focus_gained();
 
 // ---- Timers (timer.cpp) ----------------------------------------------------------------------
 
@@ -233,6 +243,7 @@ struct State {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  HWND lost_focus = nullptr;  // where the focus was when the host took it away
   int cursor_count = 0;
   HCURSOR cursor = nullptr;
 };
