@@ -2,7 +2,8 @@
 # XScreenSaver hack a relative link to the saver and writes the two desktop
 # entries with the paths of this installation. Set before including it:
 # MORVELANT_DIST_DIR, MORVELANT_BINDIR, MORVELANT_HACK_DIR, MORVELANT_DATADIR
-# (each relative to CMAKE_INSTALL_PREFIX unless absolute), MORVELANT_STRIP.
+# (each relative to CMAKE_INSTALL_PREFIX unless absolute), MORVELANT_STRIP and
+# MORVELANT_PROGRAMS (the executables installed in MORVELANT_BINDIR).
 function(morvelant_full_path out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -33,8 +34,10 @@ endfunction()
 # A stripped install (--strip, and the package) also drops the compiler's notes,
 # as Debian's own packages do.
 if(CMAKE_INSTALL_DO_STRIP AND MORVELANT_STRIP)
-  execute_process(COMMAND "${MORVELANT_STRIP}" --remove-section=.comment --remove-section=.note
-                          "${destdir}${bindir}/morvelant" COMMAND_ERROR_IS_FATAL ANY)
+  foreach(program ${MORVELANT_PROGRAMS})
+    execute_process(COMMAND "${MORVELANT_STRIP}" --remove-section=.comment --remove-section=.note
+                            "${destdir}${bindir}/${program}" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 endif()
 
 # A relative link keeps working when the whole tree is moved or unpacked elsewhere.

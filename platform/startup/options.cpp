@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,19 +27,30 @@ void print_usage(const Program& program, const std::vector<Option>& known, FILE*
   std::fprintf(out, "usage: %s %s\n", program.name, program.synopsis);
   if (program.about && *program.about) std::fprintf(out, "%s\n", program.about);
   std::fprintf(out, "\noptions:\n");
-  const char* dashes = program.single_dash_long ? "-" : "--";
-  auto line = [&](char letter, const char* name, const char* value, const char* help) {
-    std::string left = "  ";
-    if (letter) left += std::string("-") + letter + ", ";
-    left += std::string(dashes) + name;
-    if (value) left += std::string(" ") + value;
-    std::fprintf(out, "%-26s %s\n", left.c_str(), help);
+  // A program that takes one dash shows both spellings, so either one a user
+  // has read elsewhere is found here.
+  auto left = [&](char letter, const char* name, const char* value) {
+    std::string text = "  ";
+    if (letter) text += std::string("-") + letter + ", ";
+    if (program.single_dash_long) text += std::string("-") + name + ", ";
+    text += std::string("--") + name;
+    if (value) text += std::string(" ") + value;
+    return text;
   };
+  struct Line {
+    std::string left;
+    const char* help;
+  };
+  std::vector<Line> lines;
   for (const Option& entry : known)
     if (entry.help)
-      line(entry.letter, entry.name, entry.takes == Takes::Value ? entry.value_name : nullptr, entry.help);
-  line('h', "help", nullptr, "show this help and exit");
-  line(0, "version", nullptr, "show the version and exit");
+      lines.push_back(
+          {left(entry.letter, entry.name, entry.takes == Takes::Value ? entry.value_name : nullptr), entry.help});
+  lines.push_back({left('h', "help", nullptr), "show this help and exit"});
+  lines.push_back({left(0, "version", nullptr), "show the version and exit"});
+  size_t width = 0;
+  for (const Line& line : lines) width = std::max(width, line.left.size());
+  for (const Line& line : lines) std::fprintf(out, "%-*s  %s\n", int(width), line.left.c_str(), line.help);
 }
 
 }  // namespace
@@ -112,6 +124,16 @@ bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& v
   unsigned long n = std::strtoul(text.c_str(), nullptr, 10);
   if (errno != 0 || n > max) return false;
   value = n;
+  return true;
+}
+
+bool parse_window_id(const std::string& text, unsigned long& id) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0) return false;
+  id = value;
   return true;
 }
 

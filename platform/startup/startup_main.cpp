@@ -49,10 +49,10 @@ const std::vector<options::Option> kOptions = {
     {"root", 0, options::Takes::Nothing, nullptr, "run as an XScreenSaver hack ($XSCREENSAVER_WINDOW)", kRoot},
     {"window-id", 0, options::Takes::Value, "ID", "draw into the X window ID", kWindowId},
     // Every hack takes these; here they change nothing.
-    {"install", 0, options::Takes::Nothing, nullptr, nullptr, kInstall},
-    {"visual", 0, options::Takes::Value, "X", nullptr, kVisual},
-    {"window", 0, options::Takes::Nothing, nullptr, nullptr, kWindow},
-    {"mono", 0, options::Takes::Nothing, nullptr, nullptr, kMono},
+    {"install", 0, options::Takes::Nothing, nullptr, "accepted and ignored, as every hack does", kInstall},
+    {"visual", 0, options::Takes::Value, "X", "accepted and ignored, as every hack does", kVisual},
+    {"window", 0, options::Takes::Nothing, nullptr, "accepted and ignored, as every hack does", kWindow},
+    {"mono", 0, options::Takes::Nothing, nullptr, "accepted and ignored, as every hack does", kMono},
     // For the start-up's own tests: the headless host, ended by its virtual clock.
     {"headless", 0, options::Takes::Nothing, nullptr, nullptr, kHeadless},
 };
@@ -84,10 +84,14 @@ int main(int argc, char** argv) {
         setenv("DISPLAY", given.value.c_str(), 1);
         break;
       case kRoot: host_options.args.push_back("--root"); break;
-      case kWindowId:
+      case kWindowId: {
+        unsigned long id = 0;
+        if (!options::parse_window_id(given.value, id))
+          return options::usage_error(kProgram, "--window-id wants an X window id, not '" + given.value + "'");
         host_options.args.push_back("--window-id");
         host_options.args.push_back(given.value);
         break;
+      }
       case kHeadless: host_options.force_headless = true; break;
       default: break;
     }

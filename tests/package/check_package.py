@@ -15,6 +15,7 @@ import configparser
 import glob
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,16 +25,23 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngread  # noqa: E402
 
 ICON_SIZES = (16, 32, 48, 256)
+# Each installed program and its manual page's section.
+PROGRAMS = {"morvelant": 6, "morvelant-record": 1, "morvelant-figures": 1}
 EXPECTED_FILES = {
-    "usr/bin/morvelant",
     "usr/share/xscreensaver/config/morvelant.xml",
-    "usr/share/man/man6/morvelant.6.gz",
     "usr/share/pixmaps/morvelant.ico",
     "usr/share/applications/morvelant.desktop",
     "usr/share/applications/screensavers/morvelant.desktop",
     "usr/share/doc/morvelant/copyright",
     "usr/share/doc/morvelant/changelog.gz",
-} | {f"usr/share/icons/hicolor/{n}x{n}/apps/morvelant.png" for n in ICON_SIZES}
+} | {f"usr/share/icons/hicolor/{n}x{n}/apps/morvelant.png" for n in ICON_SIZES} \
+  | {f"usr/bin/{name}" for name in PROGRAMS} | {f"usr/share/man/man{n}/{name}.{n}.gz" for name, n in PROGRAMS.items()}
+# Commands the README names that the build makes but nobody installs, and why.
+BUILD_ONLY_COMMANDS = {
+    "morvelant-rc": "the resource compiler the build runs",
+    "morvelant-bench-compare": "built and run by make bench-compare",
+}
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXPECTED_LINKS = {"usr/libexec/xscreensaver/morvelant": "../../bin/morvelant"}
 
 failures = []
@@ -88,8 +96,24 @@ def check_tree(root, prefix, theme_icon):
         png = os.path.join(data, f"icons/hicolor/{n}x{n}/apps/morvelant.png")
         width, height, channels, _ = pngread.read(png)
         check((width, height, channels) == (n, n, 4), f"{png} is {width} x {height} with {channels} channels")
-    with gzip.open(os.path.join(data, "man/man6/morvelant.6.gz"), "rt") as f:
-        check(f.readline().startswith(".TH MORVELANT 6"), "the compressed manual page is not morvelant(6)")
+    pages = []
+    for name, section in PROGRAMS.items():
+        check(os.access(os.path.join(root, rel, "bin", name), os.X_OK), f"{name} is not installed as a program")
+        with gzip.open(os.path.join(data, f"man/man{section}/{name}.{section}.gz"), "rt") as f:
+            page = f.read()
+        check(page.startswith(f".TH {name.upper()} {section} "), f"the compressed manual page is not {name}({section})")
+        pages.append((f"{name}({section})", page.replace("\\-", "-")))
+    # Whatever a manual page, the README or the saver's own message sends a user to is installed.
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    alone = subprocess.run([os.path.join(root, rel, "bin/morvelant")], capture_output=True, text=True,
+                           env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+    check(alone.returncode == 1, f"morvelant without a display exited {alone.returncode}: {alone.stderr!r}")
+    installed = set(os.listdir(os.path.join(root, rel, "bin")))
+    for where, text in pages + [("README.md", readme), ("morvelant's message without a display", alone.stderr)]:
+        for command in sorted(set(re.findall(r"\bmorvelant-[a-z][a-z-]*[a-z]\b", text))):
+            known = command in installed or (where == "README.md" and command in BUILD_ONLY_COMMANDS)
+            check(known, f"{where} names {command}, which is not installed")
 
 
 def check_stripped(binary):
@@ -123,7 +147,8 @@ def check_deb(deb):
     with tempfile.TemporaryDirectory(prefix="morvelant-deb-") as root:
         run(["dpkg-deb", "--extract", deb, root])
         check_tree(root, "/usr", theme_icon=True)
-        check_stripped(os.path.join(root, "usr/bin/morvelant"))
+        for name in PROGRAMS:
+            check_stripped(os.path.join(root, "usr/bin", name))
         with open(os.path.join(root, "usr/share/doc/morvelant/copyright"), encoding="utf-8") as f:
             copyright_text = f.read()
         check(copyright_text.startswith(
@@ -158,7 +183,8 @@ def check_build(build):
         opt = os.path.join(temp, "opt/morvelant")
         run(["cmake", "--install", build, "--prefix", opt, "--strip"])
         check_tree("/", opt, theme_icon=False)
-        check_stripped(os.path.join(opt, "bin/morvelant"))
+        for name in PROGRAMS:
+            check_stripped(os.path.join(opt, "bin", name))
         staged = os.path.join(temp, "staged")
         run(["cmake", "--install", build, "--prefix", "/usr/local"], env=dict(os.environ, DESTDIR=staged))
         check_tree(staged, "/usr/local", theme_icon=True)

@@ -1,19 +1,10 @@
 #include "sdl_args.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "options.h"
 
 namespace host::sdl {
 
-bool sdl_parse_window_id(const std::string& text, unsigned long& id) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0) return false;
-  id = value;
-  return true;
-}
+bool sdl_parse_window_id(const std::string& text, unsigned long& id) { return options::parse_window_id(text, id); }
 
 SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscreensaver_window) {
   SdlStart start;

@@ -59,7 +59,11 @@ TEST(Options, HelpVersionAndErrorsSayTheSameForEveryProgram) {
       {&kSaver, {"--help"}, 0, "usage: morvelant [OPTION]... [/c]\n", ""},
       {&kSaver, {"-h", "/c"}, 0, "usage: morvelant", ""},
       {&kSaver, {"/c", "--version"}, 0, "morvelant 9.9\n", ""},
-      {&kTool, {"--help"}, 0, "  --delay MS", ""},
+      // One-dash programs show both spellings; the tools show theirs.
+      {&kSaver, {"--help"}, 0, "\n  -delay, --delay MS          delay\n", ""},
+      {&kSaver, {"-help"}, 0, "\n  -window-id, --window-id ID  window\n", ""},
+      {&kTool, {"--help"}, 0, "\n  --delay MS         delay\n", ""},
+      {&kTool, {"--help"}, 0, "\n  -o, --output FILE  output\n", ""},
       {&kTool, {"--version"}, 0, "morvelant-tool 9.9\n", ""},
       {&kSaver, {"--bogus"}, 2, "", "morvelant: unknown option '--bogus'; see --help\n"},
       {&kSaver, {"-bogus"}, 2, "", "morvelant: unknown option '-bogus'; see --help\n"},
@@ -113,6 +117,34 @@ TEST(Options, NumbersAreDigitsWithinTheirRange) {
   EXPECT_EQ(v, 0u);
   for (const char* bad : {"", "-1", "+1", " 1", "1 ", "65536", "1e3", "0x10", "99999999999999999999999"})
     EXPECT_FALSE(options::parse_unsigned(bad, 65535, v)) << bad;
+}
+
+TEST(Options, WindowIdsAsXScreenSaverWritesThem) {
+  struct Row {
+    const char* text;
+    bool good;
+    unsigned long id;
+  };
+  const Row rows[] = {
+      {"0x400008", true, 0x400008},
+      {"0X1f", true, 0x1f},
+      {"123", true, 123},
+      {"", false, 0},
+      {"0", false, 0},
+      {"0x0", false, 0},
+      {" 5", false, 0},
+      {"+5", false, 0},
+      {"-5", false, 0},
+      {"0x", false, 0},
+      {"0xZZ", false, 0},
+      {"12abc", false, 0},
+      {"99999999999999999999999", false, 0},
+  };
+  for (const Row& row : rows) {
+    unsigned long id = 7;
+    EXPECT_EQ(options::parse_window_id(row.text, id), row.good) << row.text;
+    EXPECT_EQ(id, row.good ? row.id : 7u) << row.text;
+  }
 }
 
 }  // namespace

@@ -60,18 +60,5 @@ TEST(SdlArgs, BadWindowIdsGiveOneSentence) {
   }
 }
 
-TEST(SdlArgs, WindowIdTexts) {
-  unsigned long id = 0;
-  EXPECT_TRUE(sdl_parse_window_id("0x400008", id));
-  EXPECT_EQ(id, 0x400008u);
-  EXPECT_TRUE(sdl_parse_window_id("123", id));
-  EXPECT_EQ(id, 123u);
-  EXPECT_FALSE(sdl_parse_window_id("", id));
-  EXPECT_FALSE(sdl_parse_window_id(" 5", id));
-  EXPECT_FALSE(sdl_parse_window_id("+5", id));
-  EXPECT_FALSE(sdl_parse_window_id("0x", id));
-  EXPECT_FALSE(sdl_parse_window_id("99999999999999999999999", id));
-}
-
 }  // namespace
 }  // namespace host::sdl
