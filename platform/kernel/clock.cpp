@@ -2,6 +2,8 @@
 #include "host/host.h"
 #include "win_kernel.h"
 
+// ---- GetCurrentTime (USER.15) -------------------------------------------------------------------
 DWORD GetCurrentTime(void) { return host::current().ticks(); }
 
+// ---- GetTickCount (USER.13) ---------------------------------------------------------------------
 DWORD GetTickCount(void) { return host::current().ticks(); }

@@ -77,6 +77,7 @@ size_t parse_number(const char*& p) {
 
 }  // namespace
 
+// ---- wvsprintf (USER.421) -----------------------------------------------------------------------
 int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
   if (buffer == nullptr) {
     kernel::warn("kernel", "wvsprintf: no buffer");
@@ -149,6 +150,7 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
   return out.finish();
 }
 
+// ---- wsprintf (USER.420) ------------------------------------------------------------------------
 int wsprintf(LPSTR buffer, LPCSTR format, ...) {
   va_list args;
   va_start(args, format);
@@ -157,8 +159,10 @@ int wsprintf(LPSTR buffer, LPCSTR format, ...) {
   return length;
 }
 
+// ---- lstrlen (KERNEL.90) ------------------------------------------------------------------------
 int lstrlen(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+// ---- lstrcmpi (USER.471) ------------------------------------------------------------------------
 int lstrcmpi(LPCSTR a, LPCSTR b) {
   if (!a) a = "";
   if (!b) b = "";
@@ -171,6 +175,7 @@ int lstrcmpi(LPCSTR a, LPCSTR b) {
   }
 }
 
+// ---- lstrcpy (KERNEL.88) ------------------------------------------------------------------------
 LPSTR lstrcpy(LPSTR destination, LPCSTR source) {
   if (destination == nullptr || source == nullptr) {
     kernel::warn("kernel", "lstrcpy: null %s", destination ? "source" : "destination");

@@ -16,6 +16,7 @@ std::map<FARPROC, unsigned>& made() {
 
 }  // namespace
 
+// ---- MakeProcInstance (KERNEL.51) ---------------------------------------------------------------
 FARPROC MakeProcInstance(FARPROC procedure, HINSTANCE hInstance) {
   if (procedure == nullptr) {
     kernel::warn("kernel", "MakeProcInstance: no procedure");
@@ -27,6 +28,7 @@ FARPROC MakeProcInstance(FARPROC procedure, HINSTANCE hInstance) {
   return procedure;
 }
 
+// ---- FreeProcInstance (KERNEL.52) ---------------------------------------------------------------
 void FreeProcInstance(FARPROC procInstance) {
   auto it = made().find(procInstance);
   if (it == made().end()) {

@@ -138,6 +138,7 @@ ini::Edit edit_for(std::string_view text, std::string_view section, std::optiona
 
 using namespace kernel;
 
+// ---- GetWindowsDirectory (KERNEL.134) -----------------------------------------------------------
 UINT GetWindowsDirectory(LPSTR buffer, UINT cchBuffer) {
   std::string dir = windows_directory();
   if (dir.empty() || dir.size() >= 0xFFFF) return 0;
@@ -147,6 +148,7 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT cchBuffer) {
   return static_cast<UINT>(dir.size());
 }
 
+// ---- GetPrivateProfileString (KERNEL.128) -------------------------------------------------------
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int cchBuffer,
                             LPCSTR fileName) {
   if (buffer == nullptr || cchBuffer <= 0) return 0;
@@ -159,6 +161,7 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
   return copy_out(value->substr(0, value->find('\0')), buffer, cchBuffer);
 }
 
+// ---- GetPrivateProfileInt (KERNEL.127) ----------------------------------------------------------
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
   UINT fallback = static_cast<UINT>(defaultValue);
   if (section == nullptr || key == nullptr) return fallback;
@@ -182,6 +185,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
   return negative ? static_cast<UINT>(0u - result) : result;
 }
 
+// ---- WritePrivateProfileString (KERNEL.129) -----------------------------------------------------
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
   const char* call = "WritePrivateProfileString";
   // All null asks to flush a cache; there is none.

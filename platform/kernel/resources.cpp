@@ -113,6 +113,7 @@ void add_resource(LPCSTR type, LPCSTR name, const void* data, size_t size) {
 
 using namespace kernel;
 
+// ---- FindResource (KERNEL.60) -------------------------------------------------------------------
 HRSRC FindResource(HINSTANCE hInstance, LPCSTR name, LPCSTR type) {
   if (!instance_ok(hInstance, "FindResource")) return nullptr;
   if (name == nullptr || type == nullptr) {
@@ -128,6 +129,7 @@ HRSRC FindResource(HINSTANCE hInstance, LPCSTR name, LPCSTR type) {
   return make_handle<HRSRC>(resource->hrsrc);
 }
 
+// ---- LoadResource (KERNEL.61) -------------------------------------------------------------------
 HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResource) {
   if (!instance_ok(hInstance, "LoadResource")) return nullptr;
   Resource* resource = found(hResource, "LoadResource");
@@ -143,6 +145,7 @@ HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResource) {
   return make_handle<HGLOBAL>(resource->loaded);
 }
 
+// ---- LockResource (KERNEL.62) -------------------------------------------------------------------
 const void* LockResource(HGLOBAL hLoaded) {
   Resource* resource = loaded(hLoaded, "LockResource");
   if (!resource) return nullptr;
@@ -152,6 +155,7 @@ const void* LockResource(HGLOBAL hLoaded) {
   return resource->data ? resource->data : &kEmpty;
 }
 
+// ---- UnlockResource (GlobalUnlock, KERNEL.19) ---------------------------------------------------
 BOOL UnlockResource(HGLOBAL hLoaded) {
   Resource* resource = loaded(hLoaded, "UnlockResource");
   if (!resource) return FALSE;
@@ -163,6 +167,7 @@ BOOL UnlockResource(HGLOBAL hLoaded) {
   return --resource->locks > 0 ? TRUE : FALSE;
 }
 
+// ---- FreeResource (KERNEL.63) -------------------------------------------------------------------
 BOOL FreeResource(HGLOBAL hLoaded) {
   Resource* resource = loaded(hLoaded, "FreeResource");
   // The original reports success with FALSE and a handle it could not free with TRUE.
@@ -175,6 +180,7 @@ BOOL FreeResource(HGLOBAL hLoaded) {
   return FALSE;
 }
 
+// ---- SizeofResource (KERNEL.65) -----------------------------------------------------------------
 DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResource) {
   if (!instance_ok(hInstance, "SizeofResource")) return 0;
   Resource* resource = found(hResource, "SizeofResource");
@@ -182,6 +188,7 @@ DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResource) {
   return resource->size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(resource->size);
 }
 
+// ---- LoadString (USER.176) ----------------------------------------------------------------------
 int LoadString(HINSTANCE hInstance, UINT id, LPSTR buffer, int cchBuffer) {
   if (buffer == nullptr || cchBuffer <= 0) return 0;
   buffer[0] = '\0';
