@@ -1,36 +1,38 @@
-// Any bytes as a resource script, beside the module's own header and icon so the
-// real script's includes resolve: compiled to C++, or refused as "file:line: message".
-#include <unistd.h>
-
+// Any bytes as a resource script, compiled from memory beside the module's own
+// header and icon so the real script's includes resolve: C++ out, or a refusal
+// as "file:line: message". The disk's side of reading inputs is the compiler
+// tests' (tests/tools/rc).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "rc.h"
 
 namespace {
-std::filesystem::path g_dir;
+std::map<std::string, std::string> g_files;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/morvelant-fuzz-rc-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  g_dir = pattern;
-  for (const char* name : {"resource.h", "morvelant.ico"})
-    std::filesystem::copy_file(std::filesystem::path(MORVELANT_MODULE_DIR) / name, g_dir / name);
+  for (const char* name : {"resource.h", "morvelant.ico"}) {
+    std::ifstream in(std::filesystem::path(MORVELANT_MODULE_DIR) / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) std::abort();
+    g_files[name] = text.str();
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::filesystem::path script = g_dir / "fuzz.rc";
-  {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  g_files["fuzz.rc"].assign(reinterpret_cast<const char*>(data), size);
+  rc::Options options;
+  options.files = &g_files;
   try {
-    auto resources = rc::compile_file(script, rc::Options{});
+    auto resources = rc::compile_file("fuzz.rc", options);
     (void)rc::generate_cpp(resources, nullptr, "fuzz.rc");
   } catch (const rc::Error& e) {
     // Every refusal names a place: this script, or a file it pulled in.

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,9 @@ struct Resource {
 
 struct Options {
   std::vector<std::filesystem::path> includeDirs;
+  // When set, these are the only files there are, by their lexically normal path:
+  // a script compiles from memory without touching the disk (tests, fuzzing).
+  const std::map<std::string, std::string>* files = nullptr;
 };
 
 // Compiles a resource script. `read` lists every file read (script, headers, icons).

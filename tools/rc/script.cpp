@@ -327,9 +327,9 @@ class Parser {
     }
     std::filesystem::path found = find_file(fileToken.text, fileToken.at.file, options_);
     if (found.empty()) fail(fileToken.at, "cannot find icon file '" + fileToken.text + "'");
-    std::string file = read_input(found, fileToken.at);
+    std::string file = read_input(found, fileToken.at, options_);
     std::vector<uint8_t> bytes(file.begin(), file.end());
-    if (read_ != nullptr) read_->push_back(canonical_or_same(found));
+    if (read_ != nullptr) read_->push_back(canonical_or_same(found, options_));
     std::string whyNot;
     std::vector<IconImage> images = read_icon_file(bytes, whyNot);
     if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);

@@ -22,20 +22,30 @@ void fail(const Location& at, const std::string& message) { throw Error(at.file,
 
 // A name too long for the file system, or a folder we may not enter, is simply no
 // file here: the caller's own "cannot find" names the line.
-bool is_file(const std::filesystem::path& path) {
+bool is_file(const std::filesystem::path& path, const Options& options) {
+  if (options.files != nullptr) return options.files->count(path.lexically_normal().string()) != 0;
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
 }
 
-std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
+std::filesystem::path canonical_or_same(const std::filesystem::path& path, const Options& options) {
+  if (options.files != nullptr) return path.lexically_normal();
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   return error ? path : canonical;
 }
 
-std::string read_input(const std::filesystem::path& path, const Location& from) {
+std::string read_input(const std::filesystem::path& path, const Location& from, const Options& options) {
   // Named by the line that asked for it; a file given on the command line is its own place.
   const std::string name = from.file == path.string() ? "" : "'" + path.string() + "' ";
+  const std::string tooLarge =
+      (name.empty() ? "" : name + "is ") + "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+  if (options.files != nullptr) {
+    auto found = options.files->find(path.lexically_normal().string());
+    if (found == options.files->end()) fail(from, "cannot open " + name + "(" + std::strerror(ENOENT) + ")");
+    if (found->second.size() > kMaxInputBytes) fail(from, tooLarge);
+    return found->second;
+  }
   // O_NONBLOCK: a FIFO named as an input is refused below, never waited on.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) fail(from, "cannot open " + name + "(" + std::strerror(errno) + ")");
@@ -44,8 +54,6 @@ std::string read_input(const std::filesystem::path& path, const Location& from) 
     close(fd);
     fail(from, (name.empty() ? "" : name + "is ") + "not a regular file");
   }
-  const std::string tooLarge =
-      (name.empty() ? "" : name + "is ") + "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
   if (st.st_size > static_cast<off_t>(kMaxInputBytes)) {
     close(fd);
     fail(from, tooLarge);
@@ -277,9 +285,9 @@ class Preprocessor {
 
   void run(const std::filesystem::path& path, const Location& from, int depth) {
     if (depth > 32) fail(from, "#include nested too deeply");
-    std::filesystem::path canonical = canonical_or_same(path);
+    std::filesystem::path canonical = canonical_or_same(path, options_);
     if (onceOnly_.count(canonical) != 0) return;
-    std::string text = read_input(path, from);
+    std::string text = read_input(path, from, options_);
     if (read_ != nullptr) read_->push_back(canonical);
     const std::string fileName = path.string();
     std::vector<std::string> lines = strip_comments(text, fileName);
@@ -381,7 +389,7 @@ class Preprocessor {
 
   std::filesystem::path find_in_dirs(const std::string& name) {
     for (const auto& dir : options_.includeDirs) {
-      if (is_file(dir / name)) return dir / name;
+      if (is_file(dir / name, options_)) return dir / name;
     }
     return {};
   }
@@ -427,11 +435,11 @@ class Preprocessor {
 
 std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides, const Options& options) {
   std::filesystem::path p(name);
-  if (p.is_absolute()) return is_file(p) ? p : std::filesystem::path();
+  if (p.is_absolute()) return is_file(p, options) ? p : std::filesystem::path();
   std::filesystem::path local = besides.parent_path() / p;
-  if (is_file(local)) return local;
+  if (is_file(local, options)) return local;
   for (const auto& dir : options.includeDirs) {
-    if (is_file(dir / p)) return dir / p;
+    if (is_file(dir / p, options)) return dir / p;
   }
   return {};
 }

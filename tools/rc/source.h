@@ -24,12 +24,13 @@ struct Token {
 };
 
 // Every input (script, header, icon, module definition) is a regular file of at
-// most kMaxInputBytes, read whole; anything else fails as "from: message".
+// most kMaxInputBytes, read whole; anything else fails as "from: message". The
+// files are those of options.files when it is set, else the file system's.
 constexpr uintmax_t kMaxInputBytes = uintmax_t{4} << 20;
-std::string read_input(const std::filesystem::path& path, const Location& from);
+std::string read_input(const std::filesystem::path& path, const Location& from, const Options& options = {});
 // Never throw: a path the file system refuses is no file, and is its own canonical form.
-bool is_file(const std::filesystem::path& path);
-std::filesystem::path canonical_or_same(const std::filesystem::path& path);
+bool is_file(const std::filesystem::path& path, const Options& options = {});
+std::filesystem::path canonical_or_same(const std::filesystem::path& path, const Options& options = {});
 
 std::vector<Token> preprocess(const std::filesystem::path& script, const Options& options,
                               std::vector<std::filesystem::path>* read);

@@ -43,6 +43,15 @@ class Script : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// An icon file of one 2 x 2 one-bit-per-pixel image (at byte 22), with the
+// directory's planes and bit count at 0 as many files leave them.
+std::string tiny_icon() {
+  std::string image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
+  image.resize(40 + 8 + 8 + 8, 0);
+  std::string file = {0, 0, 1, 0, 1, 0, 2, 2, 2, 0, 0, 0, 0, 0, static_cast<char>(image.size()), 0, 0, 0, 22, 0, 0, 0};
+  return file + image;
+}
+
 const rc::Resource* find(const std::vector<rc::Resource>& all, uint16_t type, const rc::Id& name) {
   for (const rc::Resource& r : all) {
     if (r.type == rc::Id::of(type) && r.name == name) return &r;
@@ -253,12 +262,7 @@ TEST_F(Script, IconControlNamesItsIconByNumber) {
 
 // Options written after the name replace the defaults; none leaves them.
 TEST_F(Script, MemoryOptionsReplaceTheDefaults) {
-  std::vector<uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
-  image.resize(40 + 8 + 8 + 8, 0);
-  std::vector<uint8_t> file = {0, 0, 1, 0,  1, 0, 2, 2, 2, 0, 0, 0, 0, 0, static_cast<uint8_t>(image.size()),
-                               0, 0, 0, 22, 0, 0, 0};
-  file.insert(file.end(), image.begin(), image.end());
-  write("tiny.ico", std::string(file.begin(), file.end()));
+  write("tiny.ico", tiny_icon());
   const uint16_t kDefaults = rc::kMoveable | rc::kPure | rc::kDiscardable;
   struct Case {
     const char* options;
@@ -320,14 +324,8 @@ STRINGTABLE DISCARDABLE { 2 "two" }
 }
 
 TEST_F(Script, IconFileBecomesAGroupAndImages) {
-  // A 2 x 2 one-bit-per-pixel image, with the directory's planes and bit count at 0
-  // as many files leave them.
-  std::vector<uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};
-  image.resize(40 + 8 + 8 + 8, 0);
-  std::vector<uint8_t> file = {0, 0, 1, 0,  1, 0, 2, 2, 2, 0, 0, 0, 0, 0, static_cast<uint8_t>(image.size()),
-                               0, 0, 0, 22, 0, 0, 0};
-  file.insert(file.end(), image.begin(), image.end());
-  write("tiny.ico", std::string(file.begin(), file.end()));
+  const std::string image = tiny_icon().substr(22);
+  write("tiny.ico", tiny_icon());
   auto out = compile("5 ICON tiny.ico\n6 ICON \"tiny.ico\"\n");
   const rc::Resource* group5 = find(out, 14, rc::Id::of(5));
   const rc::Resource* group6 = find(out, 14, rc::Id::of(6));
@@ -338,7 +336,7 @@ TEST_F(Script, IconFileBecomesAGroupAndImages) {
   EXPECT_EQ(group5->data, expected5);
   EXPECT_EQ(group6->data, expected6);
   ASSERT_NE(find(out, 3, rc::Id::of(1)), nullptr);
-  EXPECT_EQ(find(out, 3, rc::Id::of(2))->data, image);
+  EXPECT_EQ(find(out, 3, rc::Id::of(2))->data, std::vector<uint8_t>(image.begin(), image.end()));
 }
 
 TEST_F(Script, ConditionalsAndUndefine) {
@@ -358,6 +356,43 @@ STRINGTABLE { N, "four" }
   const std::vector<uint8_t> expected = {0, 0, 0, 3, 'y', 'e', 's', 4, 'f', 'o', 'u', 'r',
                                          0, 0, 0, 0, 0,   0,   0,   0, 0,   0,   0};
   EXPECT_EQ(out[0].data, expected);
+}
+
+// The same files compile alike from disk and from memory; in memory the files given
+// are all there are, the disk beside them included.
+TEST_F(Script, FilesFromMemoryCompileAsFromDisk) {
+  const std::map<std::string, std::string> files = {
+      {"t.rc", "#include \"sub/ids.h\"\nSTRINGTABLE { N, \"n\" }\n2 ICON tiny.ico\n"},
+      {"sub/ids.h", "#include \"../sub/more.h\"\n#define N M\n"},
+      {"sub/more.h", "#pragma once\n#define M 7\n"},
+      {"tiny.ico", tiny_icon()}};
+  std::filesystem::create_directories(dir_ / "sub");
+  for (const auto& [name, text] : files) write(name, text);
+  const std::vector<rc::Resource> fromDisk = rc::compile_file(dir_ / "t.rc", {});
+  rc::Options memory;
+  memory.files = &files;
+  std::vector<std::filesystem::path> read;
+  const std::vector<rc::Resource> fromMemory = rc::compile_file("t.rc", memory, &read);
+  ASSERT_EQ(fromMemory.size(), 3u);
+  ASSERT_EQ(fromMemory.size(), fromDisk.size());
+  for (size_t i = 0; i < fromDisk.size(); ++i) {
+    EXPECT_TRUE(fromMemory[i].type == fromDisk[i].type && fromMemory[i].name == fromDisk[i].name) << i;
+    EXPECT_EQ(fromMemory[i].flags, fromDisk[i].flags) << i;
+    EXPECT_EQ(fromMemory[i].data, fromDisk[i].data) << i;
+    EXPECT_EQ(fromMemory[i].origin.line, fromDisk[i].origin.line) << i;
+  }
+  const std::vector<std::filesystem::path> expected = {"t.rc", "sub/ids.h", "sub/more.h", "tiny.ico"};
+  EXPECT_EQ(read, expected);
+
+  write("disk.h", "#define N 1\n");
+  const std::map<std::string, std::string> alone = {{path("t.rc"), "#include \"disk.h\"\n"}};
+  memory.files = &alone;
+  try {
+    rc::compile_file(path("t.rc"), memory);
+    ADD_FAILURE() << "a file only on disk was found";
+  } catch (const rc::Error& e) {
+    EXPECT_EQ(e.what(), path("t.rc") + ":1: cannot find include file 'disk.h'");
+  }
 }
 
 TEST_F(Script, ErrorsNameTheFileAndLine) {
