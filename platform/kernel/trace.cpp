@@ -3,11 +3,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kernel {
 
+bool warnings_on() {
+#ifdef NDEBUG
+  constexpr bool kByDefault = false;
+#else
+  constexpr bool kByDefault = true;
+#endif
+  const char* given = std::getenv("MORVELANT_WARN");
+  if (!given || !*given) return kByDefault;
+  return std::strcmp(given, "0") != 0;
+}
+
 void warn(const char* channel, const char* format, ...) {
-  if (!kTraceWarnings) return;
+  if (!warnings_on()) return;
   std::fprintf(stderr, "morvelant: warning (%s): ", channel);
   va_list args;
   va_start(args, format);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_config.h"
 #include "windows.h"
 
 namespace {
@@ -108,12 +109,11 @@ TEST(ProcInstance, IsTheProcedure) {
   EXPECT_EQ(reinterpret_cast<int (*)(LPCSTR)>(instance)("abc"), 3);
   FreeProcInstance(instance);
   EXPECT_EQ(MakeProcInstance(nullptr, nullptr), nullptr);
+  kernel_test::ScopedEnv warnings("MORVELANT_WARN", "1");
   ::testing::internal::CaptureStderr();
   FreeProcInstance(instance);  // already freed
   std::string warning = ::testing::internal::GetCapturedStderr();
-#ifndef NDEBUG
   EXPECT_NE(warning.find("FreeProcInstance"), std::string::npos);
-#endif
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // Warnings of the platform. Misuse of an API call (a dead handle, a bad argument)
-// gets one line on stderr in debug builds and the call's failure value, never a crash.
+// gets the call's failure value, never a crash, and one line on stderr while
+// warnings are on.
 #pragma once
 
 #include <cstdio>
 
 namespace kernel {
 
-#ifdef NDEBUG
-constexpr bool kTraceWarnings = false;
-#else
-constexpr bool kTraceWarnings = true;
-#endif
+// Whether warn prints: MORVELANT_WARN=1 turns warnings on and MORVELANT_WARN=0
+// off in any build; without it they are on in debug builds and off otherwise.
+// Read at every warning, so a program may change it as it runs.
+bool warnings_on();
 
 // printf-style; `channel` names the service ("gdi", "user", "kernel", "host").
 void warn(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
