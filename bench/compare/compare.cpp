@@ -28,6 +28,7 @@
 #include "generator.h"
 #include "headless_saver.h"
 #include "host/headless/headless_host.h"
+#include "host/program_name.h"
 #include "module.h"
 #include "random.h"
 #include "saverwnd.h"
@@ -421,6 +422,7 @@ std::vector<Size> parse_sizes(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::set_program_name("morvelant-bench-compare");
   int steps = 2000, whole = 10000, repeat = 5;
   uint32_t seed = 1;
   const char* data = nullptr;

@@ -1,5 +1,6 @@
 // The installed host. Which one to install is the start-up's choice (platform/startup).
 #include "host/host.h"
+#include "host/program_name.h"
 
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 namespace host {
 
 namespace {
+
+const char* g_program_name = "morvelant";
 
 std::unique_ptr<Host>& installed() {
   static std::unique_ptr<Host> host;
@@ -22,11 +25,15 @@ Host& current() {
   std::unique_ptr<Host>& host = installed();
   if (!host) {
     // A program (or a test) that calls the platform before installing a host.
-    std::fputs("morvelant: internal error (host): no host is installed\n", stderr);
+    std::fprintf(stderr, "%s: internal error (host): no host is installed\n", program_name());
     std::abort();
   }
   return *host;
 }
+
+void set_program_name(const char* name) { g_program_name = name; }
+
+const char* program_name() { return g_program_name; }
 
 void install(std::unique_ptr<Host> host) { installed() = std::move(host); }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/program_name.h"
+
 namespace kernel {
 
 bool warnings_on() {
@@ -20,7 +22,7 @@ bool warnings_on() {
 
 void warn(const char* channel, const char* format, ...) {
   if (!warnings_on()) return;
-  std::fprintf(stderr, "morvelant: warning (%s): ", channel);
+  std::fprintf(stderr, "%s: warning (%s): ", host::program_name(), channel);
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);
@@ -30,7 +32,7 @@ void warn(const char* channel, const char* format, ...) {
 
 void notice(const char* channel, const char* format, ...) {
   (void)channel;
-  std::fprintf(stderr, "morvelant: ");
+  std::fprintf(stderr, "%s: ", host::program_name());
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);
@@ -54,12 +56,12 @@ void hard_error(const char* channel, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "morvelant: %s\n", text);
+  std::fprintf(stderr, "%s: %s\n", host::program_name(), text);
   if (HardErrorHandler handler = hard_error_handler()) handler(text);
 }
 
 void fatal(const char* channel, const char* format, ...) {
-  std::fprintf(stderr, "morvelant: internal error (%s): ", channel);
+  std::fprintf(stderr, "%s: internal error (%s): ", host::program_name(), channel);
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace startup {
 
-inline void open_standard_descriptors() {
+// `program` starts the one message it may have to give.
+inline void open_standard_descriptors(const char* program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number: this one, as every lower one is open.
@@ -26,7 +28,8 @@ inline void open_standard_descriptors() {
       continue;
     }
     // No /dev/null: nothing has been shown yet, and nothing could be said safely.
-    static const char text[] = "morvelant: a standard descriptor is closed and /dev/null cannot be opened\n";
+    static const char text[] = ": a standard descriptor is closed and /dev/null cannot be opened\n";
+    (void)!write(2, program, std::strlen(program));
     (void)!write(2, text, sizeof text - 1);
     _exit(1);
   }

@@ -8,6 +8,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/host.h"
+#include "host/program_name.h"
 #include "host_factory.h"
 #include "kernel/profile_override.h"
 #include "kernel/task.h"
@@ -60,7 +61,8 @@ const std::vector<options::Option> kOptions = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  startup::open_standard_descriptors();
+  startup::open_standard_descriptors(kProgram.name);
+  host::set_program_name(kProgram.name);
   // A host that ends the process at once still leaves no lock file behind.
   host::set_fatal_exit_hook(kernel::release_instance_lock);
   options::Result parsed = options::parse(kProgram, kOptions, argc, argv);
@@ -99,8 +101,9 @@ int main(int argc, char** argv) {
 
   if (!startup::has_display() && !host_options.force_headless) {
     std::fprintf(stderr,
-                 "morvelant: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                 "morvelant-record draws the saver into a PNG file without one.\n");
+                 "%s: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                 "morvelant-record draws the saver into a PNG file without one.\n",
+                 kProgram.name);
     return 1;
   }
   std::unique_ptr<host::Host> chosen = startup::create_host(host_options);
@@ -108,8 +111,8 @@ int main(int argc, char** argv) {
   if (host_options.force_headless) {
     // Nobody can end a saver on a screen nobody sees: its virtual clock stops it.
     static_cast<host::HeadlessHost*>(chosen.get())->set_end_time(kHeadlessRunMs);
-    std::fprintf(stderr, "morvelant: --headless: running on the headless host (no display) for %u s of virtual time\n",
-                 kHeadlessRunMs / 1000);
+    std::fprintf(stderr, "%s: --headless: running on the headless host (no display) for %u s of virtual time\n",
+                 kProgram.name, kHeadlessRunMs / 1000);
   }
   host::install(std::move(chosen));
 

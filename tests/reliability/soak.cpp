@@ -18,6 +18,7 @@
 #include "headless_saver.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
+#include "host/program_name.h"
 #include "kernel/task.h"
 #include "random.h"
 #include "step_watch.h"
@@ -61,6 +62,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::set_program_name("morvelant-soak");
   double hours = 1;
   unsigned delay = 50;
   int width = 640, height = 480;

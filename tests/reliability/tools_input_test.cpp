@@ -144,7 +144,8 @@ TEST(Recorder, FramesStopAtTheFirstFailedWrite) {
   ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
   EXPECT_EQ(WEXITSTATUS(r.status), 1);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write frames/000001.png"), std::string::npos) << r.err;
+  // In the recorder's name, though the platform says it.
+  EXPECT_EQ(r.err.rfind("morvelant-record: cannot write frames/000001.png", 0), 0u) << r.err;
   EXPECT_EQ(r.out, "");
 }
 

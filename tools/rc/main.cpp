@@ -38,7 +38,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  startup::open_standard_descriptors();
+  startup::open_standard_descriptors(kProgram.name);
   rc::Options rcOptions;
   std::filesystem::path script, output, defFile, listFile;
   enum { kInclude = 'I', kOutput = 'o', kDef = 256, kList };

@@ -28,6 +28,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/png_writer.h"
 #include "host/host.h"
+#include "host/program_name.h"
 #include "kernel/task.h"
 #include "headless_saver.h"
 #include "options.h"
@@ -233,7 +234,8 @@ void WatchTheSteps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  startup::open_standard_descriptors();
+  startup::open_standard_descriptors(kProgram.name);
+  host::set_program_name(kProgram.name);
   Options o;
   if (int status = ParseOptions(argc, argv, &o)) return status < 0 ? 0 : status;
   if (!o.frames.empty()) {

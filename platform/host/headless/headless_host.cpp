@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/headless/png_writer.h"
+#include "host/program_name.h"
 
 namespace host {
 
@@ -181,7 +182,7 @@ void HeadlessHost::fill(const Rect& area, uint32_t color) {
 bool HeadlessHost::write_png(const std::string& path, const Rect* area) const {
   Rect a = area ? clip_to_screen(*area) : Rect{0, 0, width_, height_};
   if (a.empty()) {
-    std::fprintf(stderr, "morvelant: cannot write %s: the area lies off the screen.\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: the area lies off the screen.\n", host::program_name(), path.c_str());
     return false;
   }
   return write_png_xrgb32(path, &screen_[static_cast<size_t>(a.y) * width_ + a.x], a.w, a.h, width_);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/program_name.h"
+
 namespace host {
 
 namespace {
@@ -49,19 +51,19 @@ bool write_rows(FILE* file, const uint32_t* pixels, int width, int height, int s
 
 bool write_png_xrgb32(const std::string& path, const uint32_t* pixels, int width, int height, int stride) {
   if (!pixels || width <= 0 || height <= 0 || stride < width) {
-    std::fprintf(stderr, "morvelant: cannot write %s: the image is empty.\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: the image is empty.\n", host::program_name(), path.c_str());
     return false;
   }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    std::fprintf(stderr, "morvelant: cannot write %s: %s.\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write %s: %s.\n", host::program_name(), path.c_str(), std::strerror(errno));
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool ok = write_rows(file, pixels, width, height, stride, row);
   if (std::fclose(file) != 0) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "morvelant: cannot write %s: the PNG encoder failed.\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: the PNG encoder failed.\n", host::program_name(), path.c_str());
     std::remove(path.c_str());
   }
   return ok;
