@@ -182,6 +182,8 @@ def main():
     parser.add_argument("--warm", type=float, default=2, help="seconds after the first figure before measuring")
     parser.add_argument("--data", help="write the medians here as well")
     parser.add_argument("--no-three", action="store_true", help="skip the three-screen row")
+    parser.add_argument("--sizes", default=",".join(SIZES), help="comma-separated, of " + ", ".join(SIZES))
+    parser.add_argument("--only", help="comma-separated: run only the programs whose names hold one of these")
     args = parser.parse_args()
 
     saver = os.path.abspath(os.path.join(args.build, "shell", "morvelant"))
@@ -205,13 +207,16 @@ def main():
         programs = [Program("Morvelant, delay 0 (its default)", saver=saver, delay=0),
                     Program("Morvelant, delay 1500", saver=saver, delay=1500, idle=True)]
         programs += [Program(h, hack=h, idle=(h == "deco")) for h in HACKS]
-        servers = {size: Xvfb([size]) for size in SIZES}
+        if args.only:
+            programs = [p for p in programs if any(w in p.name for w in args.only.split(","))]
+        sizes = [s for s in SIZES if s in args.sizes.split(",")]
+        servers = {size: Xvfb([size]) for size in sizes}
         three = None if args.no_three else Xvfb(["1920x1080"] * 3)
         results = {}  # (size, name) -> list of runs
         load = []
         started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
         for r in range(args.rounds):
-            for size in SIZES:
+            for size in sizes:
                 order = programs[r % len(programs):] + programs[:r % len(programs)]
                 for p in order:
                     load.append(os.getloadavg()[0])
@@ -222,7 +227,7 @@ def main():
                           f"{run['rate']:.0f}/s, {run['rss']:.1f} MiB, first {run['first']:.0f} ms", flush=True)
             if three:
                 screens = [three.display + f".{i}" for i in range(3)]
-                for p in [programs[0], programs[2]]:
+                for p in [p for p in programs if p.name.startswith("Morvelant, delay 0") or p.name == "greynetic"]:
                     load.append(os.getloadavg()[0])
                     run = measure([p] * 3, three, screens, work, args.warm, args.seconds, "three")
                     results.setdefault(("3 x 1920x1080", p.name), []).append(run)
@@ -254,7 +259,7 @@ def main():
         if not rows:
             continue
         hacks = [m for name, m in rows if name in HACKS]
-        dearest = max(m["total"] for m in hacks)
+        dearest = max((m["total"] for m in hacks), default=0)
         deco = next((m["total"] for name, m in rows if name == "deco"), None)
         for name, m in rows:
             anchor = deco if ("1500" in name and deco) else dearest

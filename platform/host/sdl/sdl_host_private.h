@@ -17,6 +17,7 @@
 
 #include "host/host.h"
 #include "sdl_args.h"
+#include "sdl_dirty.h"
 #include "sdl_events.h"
 #include "sdl_overlay.h"
 #include "sdl_pacer.h"
@@ -39,6 +40,7 @@ struct SdlWindow {
   int buffer_height = 0;
   SDL_Surface* source = nullptr;  // `buffer` as an SDL surface, made once
   SdlShmImage* shm = nullptr;     // the saver's pixels in X shared memory, put without waiting
+  SdlDirty dirty;                 // with `shm`: what changed since the last put
 };
 
 // Every change we make ourselves to pixels that surface() handed out (a surface
@@ -95,6 +97,8 @@ class SdlHost final : public Host {
   bool acquire_surface(SdlWindow& window);
   void refresh_surface(SdlWindow& window);
   void present_all(SdlWindow& window);
+  void upload(SdlWindow& window);
+  void upload_pending();
   void note_terminating();
   void look_at_system_event(const SDL_Event& sdl_event);
   bool saver_window_up() const;
@@ -138,6 +142,7 @@ class SdlHost final : public Host {
   WindowId next_id_ = 1;
   std::vector<SdlWindow> windows_;
   std::vector<SDL_Rect> rects_;  // present()'s rectangles, kept so a present allocates nothing
+  std::vector<Rect> uploads_;    // an upload's rectangles, kept likewise
   SdlFpsOverlay overlay_;
 };
 

@@ -100,6 +100,7 @@ void SdlHost::wait(uint32_t timeout_ms) {
     switch (step.action) {
       case SdlPacer::Action::Done: return;
       case SdlPacer::Action::Pump: SDL_PumpEvents(); break;
+      case SdlPacer::Action::Upload: upload_pending(); break;
       case SdlPacer::Action::Sleep:
         if (x11_display_ != nullptr) {
           // Straight on the X connection: SDL's own wait pumps all its events each time.

@@ -21,8 +21,25 @@ void SdlPacer::begin_wait(uint64_t now_ns, uint32_t timeout_ms) {
   end_ns_ = forever_ ? ~uint64_t(0) : (now_ns / kNsPerMs + timeout_ms) * kNsPerMs;
 }
 
+bool SdlPacer::upload_now(uint64_t now_ns) {
+  if (uploaded_ && now_ns - last_upload_ns_ < refresh_ns_) {
+    upload_pending_ = true;
+    return false;
+  }
+  uploaded_ = true;
+  last_upload_ns_ = now_ns;
+  upload_pending_ = false;
+  return true;
+}
+
 SdlPacer::Step SdlPacer::step(uint64_t now_ns, bool signalled, bool queued) {
   if (signalled || readable_ || queued) return {};
+  const uint64_t upload_at = last_upload_ns_ + refresh_ns_;
+  if (upload_pending_ && now_ns >= upload_at) {
+    upload_pending_ = false;
+    last_upload_ns_ = now_ns;
+    return {Action::Upload, 0};
+  }
   if (!forever_ && now_ns >= end_ns_) return {};
   if (direct_ && now_ns - last_pump_ns_ >= kPumpEveryMs * kNsPerMs) {
     last_pump_ns_ = now_ns;
@@ -33,6 +50,7 @@ SdlPacer::Step SdlPacer::step(uint64_t now_ns, bool signalled, bool queued) {
   // slices of kSignalPollMs see it soon enough.
   uint64_t slice = direct_ ? last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns : uint64_t(kSignalPollMs) * kNsPerMs;
   if (!forever_) slice = std::min(slice, end_ns_ - now_ns);
+  if (upload_pending_) slice = std::min(slice, upload_at - now_ns);
   return {Action::Sleep, slice};
 }
 

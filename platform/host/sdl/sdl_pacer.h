@@ -24,10 +24,15 @@
 //     Pump     kPumpEveryMs have passed since the last pump: SDL hands on some X
 //              events (focus changes) only from a later pump, however quiet the
 //              connection.
+//     Upload   pixels presented since the last upload are due: at most one upload
+//              a refresh of the display, so a saver drawing a thousand steps a
+//              second sends what changed sixty times a second, the last of it no
+//              later than one refresh after it was presented.
 //     Sleep    until the connection is readable, a signal comes or `sleep_ns` pass:
 //              to the next pump when sleeping on the connection (a signal wakes
 //              that sleep), never longer than kSignalPollMs when sleeping in SDL,
-//              so a signal is seen within it although it cannot wake SDL.
+//              so a signal is seen within it although it cannot wake SDL; never
+//              past a pending upload's time.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +48,8 @@ constexpr uint32_t kQuietWaitMs = 15;
 constexpr uint32_t kLongestQuietWaitMs = 50;
 constexpr uint32_t kSignalPollMs = 20;
 constexpr uint32_t kPacerForever = 0xFFFFFFFFu;
+// When the display does not say its refresh rate.
+constexpr uint64_t kDefaultRefreshNs = 1000000000 / 60;
 
 class SdlPacer {
  public:
@@ -58,7 +65,13 @@ class SdlPacer {
   // A true answer counts as the pump.
   bool poll(uint64_t now_ns, bool queued);
 
-  enum class Action { Done, Pump, Sleep };
+  // A present's pixels: true when they go to the server now (the upload is counted
+  // as done), false when they wait for the next refresh, which step() then says.
+  bool upload_now(uint64_t now_ns);
+  void set_refresh_ns(uint64_t refresh_ns) { refresh_ns_ = refresh_ns; }
+  bool upload_pending() const { return upload_pending_; }
+
+  enum class Action { Done, Pump, Sleep, Upload };
   struct Step {
     Action action = Action::Done;
     uint64_t sleep_ns = 0;  // for Sleep
@@ -79,6 +92,10 @@ class SdlPacer {
   uint64_t last_activity_ns_ = 0;
   uint64_t end_ns_ = 0;
   bool forever_ = false;
+  uint64_t refresh_ns_ = kDefaultRefreshNs;
+  bool uploaded_ = false;  // an upload has been made: last_upload_ns_ holds its time
+  uint64_t last_upload_ns_ = 0;
+  bool upload_pending_ = false;
 };
 
 }  // namespace host::sdl

@@ -33,7 +33,9 @@ bool sdl_make_shm(SdlWindow& window, void* display) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window.window, &width, &height);
   window.shm = sdl_x11_shm_create(display, sdl_x11_window_id(window.window), width, height);
-  return window.shm != nullptr;
+  if (window.shm == nullptr) return false;
+  window.dirty.reset(width, height);
+  return true;
 }
 
 }  // namespace
@@ -199,13 +201,28 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   }
   pacer_.activity(now);
   if (window->shm != nullptr) {
-    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
-    sdl_x11_shm_put(window->shm, &rects_.data()->x, int(rects_.size()));
-    sdl_count(SdlStat::Uploads);
+    // The server takes what changed at most once a refresh: the pixels stay in the
+    // shared image, exactly as drawn, until it does.
+    for (const SDL_Rect& r : rects_) window->dirty.add({r.x, r.y, r.w, r.h});
+    if (pacer_.upload_now(now)) upload_pending();
     return;
   }
   sdl_count(SdlStat::Uploads);
   if (SDL_UpdateWindowSurfaceRects(window->window, rects_.data(), int(rects_.size())) != 0) window->stale = true;
+}
+
+void SdlHost::upload(SdlWindow& window) {
+  if (window.shm == nullptr || window.dirty.empty()) return;
+  window.dirty.take(uploads_);
+  static_assert(sizeof(Rect) == 4 * sizeof(int));
+  sdl_x11_shm_put(window.shm, &uploads_.data()->x, int(uploads_.size()));
+  sdl_count(SdlStat::Uploads);
+}
+
+void SdlHost::upload_pending() {
+  for (SdlWindow& window : windows_) {
+    if (!(window.foreign && terminating_)) upload(window);
+  }
 }
 
 void SdlHost::present_all(SdlWindow& window) {

@@ -87,6 +87,13 @@ bool SdlHost::start_video() {
     screen_width_ = right - left;
     screen_height_ = bottom - top;
   }
+  // Uploads keep to the fastest monitor's refresh; 60 a second when none says.
+  int fastest = 0;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(i, &mode) == 0) fastest = std::max(fastest, mode.refresh_rate);
+  }
+  pacer_.set_refresh_ns(fastest > 0 ? 1000000000 / uint64_t(fastest) : kDefaultRefreshNs);
   // Characters come as text events only while a dialog is up (update_text_input).
   SDL_StopTextInput();
   text_input_ = false;

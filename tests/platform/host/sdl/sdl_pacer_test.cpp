@@ -19,6 +19,7 @@ struct WaitRun {
   uint64_t end = 0;
   int pumps = 0;
   uint64_t longest_sleep = 0;
+  std::vector<uint64_t> uploads;
 };
 WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t signal_at = ~uint64_t(0)) {
   WaitRun run;
@@ -28,6 +29,10 @@ WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t si
     if (step.action == SdlPacer::Action::Done) break;
     if (step.action == SdlPacer::Action::Pump) {
       ++run.pumps;
+      continue;
+    }
+    if (step.action == SdlPacer::Action::Upload) {
+      run.uploads.push_back(now);
       continue;
     }
     run.longest_sleep = std::max(run.longest_sleep, step.sleep_ns);
@@ -103,6 +108,43 @@ TEST(SdlPacer, LongWaitsPumpAndSleepInSlicesAndASignalEndsThem) {
   SdlPacer third;
   third.begin_wait(ms(5), 1000);
   EXPECT_EQ(third.step(ms(5), false, true).action, SdlPacer::Action::Done);
+}
+
+// The saver at delay 0: a present every millisecond, a wait of 1 between. What
+// each present brings reaches the server within one refresh, and the server gets
+// at most one upload a refresh; an idle saver's present goes at once.
+TEST(SdlPacer, UploadsAtMostOnceARefreshAndNoneLaterThanOneRefresh) {
+  for (uint64_t refresh : {kDefaultRefreshNs, uint64_t(1000000000 / 144), ms(40)}) {
+    SCOPED_TRACE(refresh);
+    SdlPacer pacer;
+    pacer.set_refresh_ns(refresh);
+    std::vector<uint64_t> uploads;
+    uint64_t oldest_unsent = ~uint64_t(0), worst_lag = 0, now = ms(1000);
+    auto sent = [&](uint64_t at) {
+      uploads.push_back(at);
+      if (oldest_unsent != ~uint64_t(0)) worst_lag = std::max(worst_lag, at - oldest_unsent);
+      oldest_unsent = ~uint64_t(0);
+    };
+    for (int step = 0; step < 1000; ++step) {
+      now += ms(0.2);  // the step's drawing
+      pacer.activity(now);
+      if (oldest_unsent == ~uint64_t(0)) oldest_unsent = now;
+      if (pacer.upload_now(now)) sent(now);
+      WaitRun run = run_wait(pacer, now, 1);
+      for (uint64_t at : run.uploads) sent(at);
+      now = run.end;
+    }
+    // The last present, then a wait for ever (a run loop blocked in GetMessage).
+    WaitRun last = run_wait(pacer, now, 1000);
+    for (uint64_t at : last.uploads) sent(at);
+    EXPECT_EQ(oldest_unsent, ~uint64_t(0)) << "a present never reached the server";
+    EXPECT_LE(worst_lag, refresh);
+    for (size_t i = 1; i < uploads.size(); ++i) ASSERT_GE(uploads[i] - uploads[i - 1], refresh) << i;
+    EXPECT_GE(uploads.size(), size_t(ms(1000) / refresh));  // a second of steps: every refresh used
+    EXPECT_FALSE(pacer.upload_pending());
+    // Long after: a present goes at once.
+    EXPECT_TRUE(pacer.upload_now(last.end + refresh));
+  }
 }
 
 TEST(SdlFpsOverlay, TheAreaUnderTheTextComesBack) {

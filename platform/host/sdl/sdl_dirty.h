@@ -1,0 +1,35 @@
+// What of a window changed since its last upload, kept as tiles of kTile x kTile
+// pixels: rectangles that overlap count once, and an upload sends each changed
+// tile once, as few rectangles as the tiles allow (runs along a row, stacked
+// while the rows below repeat them).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host::sdl {
+
+class SdlDirty {
+ public:
+  static constexpr int kTile = 32;
+
+  // A window of this size, nothing changed.
+  void reset(int width, int height);
+  // `r` in the window's pixels; clipped to it.
+  void add(const Rect& r);
+  bool empty() const { return empty_; }
+  // The changed tiles as rectangles clipped to the window, disjoint; then nothing is changed.
+  void take(std::vector<Rect>& out);
+
+ private:
+  int width_ = 0, height_ = 0;
+  int columns_ = 0, rows_ = 0, words_ = 0;
+  bool empty_ = true;
+  std::vector<uint64_t> bits_;   // words_ a tile row
+  std::vector<Rect> open_;       // take(): the runs of the row above, still growing
+  std::vector<Rect> next_open_;  // kept so a take() allocates nothing once warm
+};
+
+}  // namespace host::sdl
