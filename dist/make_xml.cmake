@@ -1,8 +1,10 @@
 # Writes XScreenSaver's settings file for the saver. The label is the module's
 # description after "SCRNSAVE :", so the list shows what the desktop of old showed;
 # the delay slider's label is the settings dialog's own text for the delay field,
-# from the resource script next to the module definition.
-#   cmake -DDEF=module/morvelant.def -DTEMPLATE=dist/morvelant.xml.in -DOUT=morvelant.xml -P make_xml.cmake
+# from the resource script next to the module definition; the "Written by" line is
+# the copyright file's holder and year.
+#   cmake -DDEF=module/morvelant.def -DTEMPLATE=dist/morvelant.xml.in -DCOPYRIGHT=dist/copyright
+#         -DOUT=morvelant.xml -P make_xml.cmake
 if(NOT EXISTS "${DEF}")
   message(FATAL_ERROR "make_xml: ${DEF} is not there")
 endif()
@@ -43,4 +45,16 @@ string(REPLACE "<" "&lt;" delay_label "${delay_label}")
 string(REPLACE ">" "&gt;" delay_label "${delay_label}")
 string(REPLACE "\"" "&quot;" delay_label "${delay_label}")
 set(MORVELANT_DELAY_LABEL "${delay_label}")
+if(NOT EXISTS "${COPYRIGHT}")
+  message(FATAL_ERROR "make_xml: ${COPYRIGHT} is not there")
+endif()
+file(STRINGS "${COPYRIGHT}" holder_lines REGEX "^Copyright: [0-9]+ ")
+if(NOT holder_lines MATCHES "^Copyright: ([0-9]+)[0-9-]* ([^;]+)")
+  message(FATAL_ERROR "make_xml: ${COPYRIGHT} has no \"Copyright: YEAR HOLDER\" line")
+endif()
+set(MORVELANT_YEAR "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" author)
+string(REPLACE "&" "&amp;" author "${author}")
+string(REPLACE "<" "&lt;" author "${author}")
+set(MORVELANT_AUTHOR "${author}")
 configure_file("${TEMPLATE}" "${OUT}" @ONLY)

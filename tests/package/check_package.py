@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngread  # noqa: E402
@@ -96,6 +97,7 @@ def check_tree(root, prefix, theme_icon):
         png = os.path.join(data, f"icons/hicolor/{n}x{n}/apps/morvelant.png")
         width, height, channels, _ = pngread.read(png)
         check((width, height, channels) == (n, n, 4), f"{png} is {width} x {height} with {channels} channels")
+    check_xscreensaver_page(os.path.join(data, "xscreensaver/config/morvelant.xml"))
     pages = []
     for name, section in PROGRAMS.items():
         check(os.access(os.path.join(root, rel, "bin", name), os.X_OK), f"{name} is not installed as a program")
@@ -114,6 +116,29 @@ def check_tree(root, prefix, theme_icon):
         for command in sorted(set(re.findall(r"\bmorvelant-[a-z][a-z-]*[a-z]\b", text))):
             known = command in installed or (where == "README.md" and command in BUILD_ONLY_COMMANDS)
             check(known, f"{where} names {command}, which is not installed")
+
+
+def check_xscreensaver_page(path):
+    """XScreenSaver's settings leave an option out while its widget is at the default:
+    no slider may have its default among its positions, or that position passes nothing
+    and the saver falls back on control.ini."""
+    page = ElementTree.parse(path).getroot()
+    sliders = page.findall(".//number")
+    check(sliders, f"{path} has no slider")
+    for slider in sliders:
+        low, high, default = (float(slider.get(k)) for k in ("low", "high", "default"))
+        check(not low <= default <= high,
+              f"slider {slider.get('id')}: its default {default:g} is one of its positions ({low:g} to {high:g}), "
+              "where the settings program passes no option")
+        check(slider.get("arg", "").startswith("--delay "), f"slider {slider.get('id')} passes {slider.get('arg')!r}")
+    text = page.findtext("_description", "")
+    # The page is shown without its widgets too (the settings' main window): no "the slider above".
+    for word in ("above", "below", "left", "right"):
+        check(not re.search(rf"\b{word}\b", text), f"the page's description points {word} at something")
+    written = re.findall(r"^Written by (.+); (\d{4})\.$", text, re.M)
+    with open(os.path.join(SOURCE, "dist/copyright"), encoding="utf-8") as f:
+        year, holder = re.search(r"^Copyright: (\d{4})\S* (.+)$", f.read(), re.M).groups()
+    check(written == [(holder, year)], f"the page's \"Written by\" line is {written}, not {holder!r} in {year}")
 
 
 def check_stripped(binary):
