@@ -4,7 +4,8 @@
 // The Windows directory is $XDG_CONFIG_HOME/morvelant (~/.config/morvelant when
 // unset or not absolute). Every call reads the file anew: nothing is cached, so
 // an edit by hand or by another program counts at the next call. How a file is
-// read and replaced is profile_file.cpp's.
+// read and replaced is profile_file.cpp's; what a call answers from the file's
+// text, and the edit it makes of it, is declared in profile_text.h and defined here.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "kernel/profile_override.h"
 #include "kernel/trace.h"
 #include "profile_file.h"
+#include "profile_text.h"
 #include "win_kernel.h"
 
 namespace kernel {
@@ -127,13 +129,57 @@ std::string read_profile(LPCSTR file_name, const char* call) {
   return text;
 }
 
-ini::Edit edit_for(std::string_view text, std::string_view section, std::optional<std::string_view> key, LPCSTR value) {
-  if (!key) return ini::delete_section(text, section);
-  if (!value) return ini::delete_key(text, section, *key);
-  return ini::set_value(text, section, *key, value);
+}  // namespace
+
+int profile_string(std::string_view text, LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                   int cchBuffer) {
+  buffer[0] = '\0';
+  if (section == nullptr) return copy_list(ini::section_names(text), buffer, cchBuffer);
+  if (key == nullptr) return copy_list(ini::key_names(text, ini::trim(section)), buffer, cchBuffer);
+  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
+  if (!value) return copy_out(defaultValue ? defaultValue : "", buffer, cchBuffer);
+  return copy_out(value->substr(0, value->find('\0')), buffer, cchBuffer);
 }
 
-}  // namespace
+UINT profile_int(std::string_view text, LPCSTR section, LPCSTR key, int defaultValue) {
+  UINT fallback = static_cast<UINT>(defaultValue);
+  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
+  if (!value) return fallback;
+  // As on the original: the digits at the start, up to the first other
+  // character, with an optional '-'; the result in 16 bits, so "70000" is 4464
+  // and "-5" is 65531. No digits at all gives the default.
+  std::string_view digits = *value;
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return fallback;
+  UINT result = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    result = static_cast<UINT>(result * 10u + static_cast<UINT>(c - '0'));
+  }
+  return negative ? static_cast<UINT>(0u - result) : result;
+}
+
+std::optional<ProfileEdit> profile_write(LPCSTR section, LPCSTR key, LPCSTR value, const char* call) {
+  std::string_view section_name = ini::trim(section);
+  std::optional<std::string_view> key_name;
+  if (key) key_name = ini::trim(key);
+  // What the file could not give back the same way is refused: a line break
+  // anywhere, ']' in a section name, '=' or a leading '[' or ';' in a key.
+  if (has_line_break(section_name) || section_name.find(']') != std::string_view::npos ||
+      (key_name && (key_name->empty() || has_line_break(*key_name) || key_name->find('=') != std::string_view::npos ||
+                    key_name->front() == '[' || key_name->front() == ';')) ||
+      (key_name && value && has_line_break(value))) {
+    warn("kernel", "%s: refused section, key or value that a profile line cannot hold", call);
+    return std::nullopt;
+  }
+  return [section_name, key_name, value](std::string_view text) {
+    if (!key_name) return ini::delete_section(text, section_name);
+    if (!value) return ini::delete_key(text, section_name, *key_name);
+    return ini::set_value(text, section_name, *key_name, value);
+  };
+}
+
 }  // namespace kernel
 
 using namespace kernel;
@@ -152,37 +198,16 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT cchBuffer) {
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int cchBuffer,
                             LPCSTR fileName) {
   if (buffer == nullptr || cchBuffer <= 0) return 0;
-  buffer[0] = '\0';
-  std::string text = read_profile(fileName, "GetPrivateProfileString");
-  if (section == nullptr) return copy_list(ini::section_names(text), buffer, cchBuffer);
-  if (key == nullptr) return copy_list(ini::key_names(text, ini::trim(section)), buffer, cchBuffer);
-  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
-  if (!value) return copy_out(defaultValue ? defaultValue : "", buffer, cchBuffer);
-  return copy_out(value->substr(0, value->find('\0')), buffer, cchBuffer);
+  return profile_string(read_profile(fileName, "GetPrivateProfileString"), section, key, defaultValue, buffer,
+                        cchBuffer);
 }
 
 // ---- GetPrivateProfileInt (KERNEL.127) ----------------------------------------------------------
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
-  UINT fallback = static_cast<UINT>(defaultValue);
-  if (section == nullptr || key == nullptr) return fallback;
+  if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
   // A value given on the command line for this run stands in for the file's.
   if (unsigned given = 0; profile_override(section, key, given)) return static_cast<UINT>(given);
-  std::string text = read_profile(fileName, "GetPrivateProfileInt");
-  auto value = ini::find_value(text, ini::trim(section), ini::trim(key));
-  if (!value) return fallback;
-  // As on the original: the digits at the start, up to the first other
-  // character, with an optional '-'; the result in 16 bits, so "70000" is 4464
-  // and "-5" is 65531. No digits at all gives the default.
-  std::string_view digits = *value;
-  bool negative = !digits.empty() && digits[0] == '-';
-  if (negative) digits.remove_prefix(1);
-  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return fallback;
-  UINT result = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    result = static_cast<UINT>(result * 10u + static_cast<UINT>(c - '0'));
-  }
-  return negative ? static_cast<UINT>(0u - result) : result;
+  return profile_int(read_profile(fileName, "GetPrivateProfileInt"), section, key, defaultValue);
 }
 
 // ---- WritePrivateProfileString (KERNEL.129) -----------------------------------------------------
@@ -190,21 +215,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   const char* call = "WritePrivateProfileString";
   // All null asks to flush a cache; there is none.
   if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;
-  std::string_view section_name = ini::trim(section);
-  std::optional<std::string_view> key_name;
-  if (key) key_name = ini::trim(key);
-  // What the file could not give back the same way is refused: a line break
-  // anywhere, ']' in a section name, '=' or a leading '[' or ';' in a key.
-  if (has_line_break(section_name) || section_name.find(']') != std::string_view::npos ||
-      (key_name && (key_name->empty() || has_line_break(*key_name) || key_name->find('=') != std::string_view::npos ||
-                    key_name->front() == '[' || key_name->front() == ';')) ||
-      (key_name && value && has_line_break(value))) {
-    warn("kernel", "%s: refused section, key or value that a profile line cannot hold", call);
-    return FALSE;
-  }
-
+  std::optional<ProfileEdit> edit_of = profile_write(section, key, value, call);
+  if (!edit_of) return FALSE;
   ProfilePath where;
   if (!resolve(fileName, where, call)) return FALSE;
-  return save_profile_file(where.path, where.in_windows_directory, call,
-                           [&](std::string_view text) { return edit_for(text, section_name, key_name, value); });
+  return save_profile_file(where.path, where.in_windows_directory, call, *edit_of);
 }

@@ -139,14 +139,13 @@ int replace_file(int dir_fd, const std::string& path, std::string_view old, cons
   } else if (fchmod(fd, new_file_mode()) != 0) {
     error = errno;
   }
-  size_t pos = 0;
-  for (const ini::Splice& splice : edit) {
-    if (error) break;
-    error = write_all(fd, old.substr(pos, splice.begin - pos));
-    if (!error) error = write_all(fd, splice.text);
-    pos = splice.end;
+  if (!error) {
+    try {
+      error = write_all(fd, ini::apply(old, edit));
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
   }
-  if (!error) error = write_all(fd, old.substr(pos));
   if (!error && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
   if (!error && rename(temp_path.c_str(), path.c_str()) != 0) error = errno;

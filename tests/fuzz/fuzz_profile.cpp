@@ -1,32 +1,23 @@
-// Any bytes as control.ini, then the reads and a save of "Delay" through the real
-// files: no crash, the value reads back, and every byte outside the changed
-// value is kept.
+// Any bytes as control.ini's text, then the reads and the save of "Delay" that the
+// saver makes, through the calls' own text-level halves (profile_text.h): no crash,
+// the value reads back, and every byte outside the changed value is kept. Reading
+// and replacing the file itself is the reliability tests' (tests/reliability).
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "kernel/trace.h"
-#include "windows.h"
+#include "ini.h"
+#include "profile_text.h"
 
 namespace {
 
-std::filesystem::path g_ini;
-
-std::string slurp() {
-  std::ifstream in(g_ini, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> sections() {
-  std::vector<char> list(1 << 16);
-  int n = GetPrivateProfileString(nullptr, nullptr, "", list.data(), static_cast<int>(list.size()), "control.ini");
+std::vector<std::string> sections(std::string_view text) {
+  // Every name comes from a line of its own that is longer than the name, so the
+  // list, its last zero included, fits in the text's size and two more.
+  std::vector<char> list(text.size() + 2);
+  int n = kernel::profile_string(text, nullptr, nullptr, "", list.data(), static_cast<int>(list.size()));
   std::vector<std::string> names;
   for (int i = 0; i < n; i += static_cast<int>(names.back().size()) + 1) names.emplace_back(list.data() + i);
   return names;
@@ -34,34 +25,21 @@ std::vector<std::string> sections() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/morvelant-fuzz-profile-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  setenv("XDG_CONFIG_HOME", pattern, 1);
-  std::filesystem::create_directories(std::filesystem::path(pattern) / "morvelant");
-  g_ini = std::filesystem::path(pattern) / "morvelant" / "control.ini";
-  kernel::set_hard_error_handler(nullptr);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string old(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream out(g_ini, std::ios::binary | std::ios::trunc);
-    out.write(old.data(), static_cast<std::streamsize>(old.size()));
-  }
-  (void)GetPrivateProfileInt("Morvelant", "Delay", 0, "control.ini");
+  (void)kernel::profile_int(old, "Morvelant", "Delay", 0);
   char value[64];
-  (void)GetPrivateProfileString("Morvelant", "Delay", "", value, sizeof value, "control.ini");
+  (void)kernel::profile_string(old, "Morvelant", "Delay", "", value, sizeof value);
   char keys[256];
-  (void)GetPrivateProfileString("Morvelant", nullptr, "", keys, sizeof keys, "control.ini");
-  std::vector<std::string> before = sections();
+  (void)kernel::profile_string(old, "Morvelant", nullptr, "", keys, sizeof keys);
+  std::vector<std::string> before = sections(old);
 
-  if (!WritePrivateProfileString("Morvelant", "Delay", "1234", "control.ini")) std::abort();
-  if (GetPrivateProfileInt("Morvelant", "Delay", 0, "control.ini") != 1234) std::abort();
+  auto edit_of = kernel::profile_write("Morvelant", "Delay", "1234", "WritePrivateProfileString");
+  if (!edit_of) std::abort();
+  const std::string now = kernel::ini::apply(old, (*edit_of)(old));
+  if (kernel::profile_int(now, "Morvelant", "Delay", 0) != 1234) std::abort();
 
-  // The edit is one splice: what it took out of the old file lies within one line.
-  const std::string now = slurp();
+  // The edit is one splice: what it took out of the old text lies within one line.
   size_t prefix = 0;
   while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix]) ++prefix;
   size_t suffix = 0;
@@ -73,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (now.find("1234") == std::string::npos) std::abort();
 
   // Every section is still there, in its order; the ours may be new at the end.
-  std::vector<std::string> after = sections();
+  std::vector<std::string> after = sections(now);
   if (after.size() == before.size() + 1) after.pop_back();
   if (after != before) std::abort();
   return 0;
