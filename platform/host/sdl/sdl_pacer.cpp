@@ -11,14 +11,29 @@ bool SdlPacer::poll(uint64_t now_ns, bool queued) {
   return true;
 }
 
+void SdlPacer::presented(uint64_t now_ns) {
+  const bool slow = last_present_ns_ != 0 && now_ns - last_present_ns_ >= kSlowCadenceMs * kNsPerMs;
+  slow_presents_ = slow ? std::min(slow_presents_ + 1, kCadenceKept) : 0;
+  last_present_ns_ = now_ns;
+  last_activity_ns_ = now_ns;
+}
+
 void SdlPacer::begin_wait(uint64_t now_ns, uint32_t timeout_ms) {
   forever_ = timeout_ms == kPacerForever;
   const uint64_t quiet_ms = (now_ns - last_activity_ns_) / kNsPerMs;
-  if (!forever_ && quiet_ms >= kQuietAfterMs) {
+  const bool slow = slow_presents_ >= kCadenceKept && last_activity_ns_ == last_present_ns_;
+  bool quiet = !forever_ && (quiet_ms >= kQuietAfterMs || slow);
+  if (quiet) {
     const uint32_t quiet_wait = uint32_t(std::clamp<uint64_t>(quiet_ms / 10, kQuietWaitMs, kLongestQuietWaitMs));
+    quiet = timeout_ms < quiet_wait;
     timeout_ms = std::max(timeout_ms, quiet_wait);
   }
   end_ns_ = forever_ ? ~uint64_t(0) : (now_ns / kNsPerMs + timeout_ms) * kNsPerMs;
+  if (quiet && direct_) {
+    // The pump's beat, on a tick: the wait ends there rather than wake for it and again later.
+    const uint64_t pump_ns = (last_pump_ns_ + kPumpEveryMs * kNsPerMs + kNsPerMs - 1) / kNsPerMs * kNsPerMs;
+    if (pump_ns > now_ns && pump_ns < end_ns_) end_ns_ = pump_ns;
+  }
 }
 
 bool SdlPacer::upload_now(uint64_t now_ns) {

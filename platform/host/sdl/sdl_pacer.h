@@ -20,7 +20,12 @@
 //              longer, up to kLongestQuietWaitMs: input still ends it at once; only
 //              an idle step can start late (by at most a tenth of the time since the
 //              last drawing, or 14 ms), never early. Every wake-up of an idle saver
-//              costs a context switch, and they are most of what it costs.
+//              costs a context switch, and they are most of what it costs. So a
+//              saver whose last kCadenceKept presents came kSlowCadenceMs or more
+//              apart (a delay of well over 100 ms) counts as quiet from its last
+//              present on, not only after kQuietAfterMs; and a quiet wait that a
+//              pump would split ends at that pump, which then comes with the wake-up
+//              the wait's end costs anyway.
 //     Pump     kPumpEveryMs have passed since the last pump: SDL hands on some X
 //              events (focus changes) only from a later pump, however quiet the
 //              connection.
@@ -44,6 +49,8 @@ constexpr uint64_t kPumpEveryMs = 50;
 // Past the longest delay a user sets for a lively saver: a run that draws every
 // 100 ms or sooner keeps its pacing to the millisecond.
 constexpr uint64_t kQuietAfterMs = 100;
+constexpr uint64_t kSlowCadenceMs = 120;
+constexpr int kCadenceKept = 2;
 constexpr uint32_t kQuietWaitMs = 15;
 constexpr uint32_t kLongestQuietWaitMs = 50;
 constexpr uint32_t kSignalPollMs = 20;
@@ -58,8 +65,10 @@ class SdlPacer {
   explicit SdlPacer(bool direct = true) : direct_(direct) {}
   void set_direct(bool direct) { direct_ = direct; }
 
-  // A present, or an input event handed on: the run is not quiet.
+  // An input event handed on: the run is not quiet.
   void activity(uint64_t now_ns) { last_activity_ns_ = now_ns; }
+  // A present: activity, and a beat of the saver's cadence.
+  void presented(uint64_t now_ns);
 
   // Whether poll_event pumps SDL now; `queued` is SDL already holding events.
   // A true answer counts as the pump.
@@ -90,6 +99,8 @@ class SdlPacer {
   bool readable_ = false;  // a sleep saw input coming; the next poll pumps
   uint64_t last_pump_ns_ = 0;
   uint64_t last_activity_ns_ = 0;
+  uint64_t last_present_ns_ = 0;
+  int slow_presents_ = 0;  // how many presents in a row came kSlowCadenceMs or more after the one before
   uint64_t end_ns_ = 0;
   bool forever_ = false;
   uint64_t refresh_ns_ = kDefaultRefreshNs;

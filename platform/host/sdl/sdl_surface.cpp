@@ -199,7 +199,7 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
       SDL_BlitSurface(window->source, &rect, target, &into);
     }
   }
-  pacer_.activity(now);
+  pacer_.presented(now);
   if (window->shm != nullptr) {
     // The server takes what changed at most once a refresh: the pixels stay in the
     // shared image, exactly as drawn, until it does.

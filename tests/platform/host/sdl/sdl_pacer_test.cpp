@@ -147,6 +147,76 @@ TEST(SdlPacer, UploadsAtMostOnceARefreshAndNoneLaterThanOneRefresh) {
   }
 }
 
+// The run loop on the pacer's clock: an idle step when the tick count has passed
+// the deadline (then the deadline is the tick after the step plus the delay), the
+// window's 2-second timer's step on top, a wait of 1 between passes.
+struct Cadence {
+  uint64_t worst_late_ms = 0;  // how many ticks past its first chance an idle step started
+  double wakeups_a_second = 0;
+  int steps = 0;
+};
+Cadence run_saver(uint32_t delay_ms, uint64_t seconds) {
+  SdlPacer pacer;
+  Cadence c;
+  uint64_t now = ms(5000);
+  uint64_t deadline_tick = now / kNsPerMs, timer_tick = deadline_tick + 2000;
+  uint64_t wakeups = 0;
+  pacer.presented(now);  // the window's first paint
+  const uint64_t end = now + seconds * 1000 * kNsPerMs;
+  while (now < end) {
+    uint64_t tick = now / kNsPerMs;
+    bool timer = tick >= timer_tick;
+    if (timer || tick > deadline_tick) {
+      if (!timer) {
+        c.worst_late_ms = std::max(c.worst_late_ms, tick - (deadline_tick + 1));
+        ++c.steps;
+      } else {
+        timer_tick += 2000;
+      }
+      now += ms(0.3);  // the step
+      pacer.presented(now);
+      if (!timer) deadline_tick = now / kNsPerMs + delay_ms;
+      continue;
+    }
+    if (pacer.poll(now, false)) now += ms(0.01);  // a pump
+    pacer.begin_wait(now, 1);
+    for (;;) {
+      SdlPacer::Step step = pacer.step(now, false, false);
+      if (step.action == SdlPacer::Action::Done) break;
+      if (step.action == SdlPacer::Action::Sleep) {
+        now += step.sleep_ns;
+        ++wakeups;
+        pacer.woke(false);
+      }
+    }
+  }
+  c.wakeups_a_second = double(wakeups) / double(seconds);
+  return c;
+}
+
+TEST(SdlPacer, AnIdleSaverWakesSeldomAndShortDelaysKeepTheirPacing) {
+  struct Row {
+    uint32_t delay_ms;
+    uint64_t most_late_ms;
+    double most_wakeups;
+  };
+  const Row rows[] = {
+      // Up to 100 ms: every idle step on its first tick. Beyond, late by at most a
+      // tenth of the quiet spell (at most kLongestQuietWaitMs), and few wake-ups
+      // (a pacer that waits 1 ms for 100 ms after every present wakes about 160
+      // times a second at 1500, 95 at 65535).
+      {0, 0, 1100},   {1, 0, 1100},   {10, 0, 1100},  {50, 0, 1100},
+      {100, 0, 1100}, {250, 25, 200}, {1500, 50, 90}, {65535, 50, 60},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.delay_ms);
+    Cadence c = run_saver(row.delay_ms, 200);
+    EXPECT_GT(c.steps, 0);
+    EXPECT_LE(c.worst_late_ms, row.most_late_ms);
+    EXPECT_LE(c.wakeups_a_second, row.most_wakeups);
+  }
+}
+
 TEST(SdlFpsOverlay, TheAreaUnderTheTextComesBack) {
   char text[16];
   SdlFpsOverlay::format(987.64, text, sizeof text);
