@@ -43,21 +43,68 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+say() { echo "install-deps: $*" >&2; }
+
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
 else
-  echo "install-deps: these Debian packages are missing and there is no sudo to install them: ${missing[*]}" >&2
+  say "these Debian packages are missing and there is no sudo to install them; as root, run:"
+  say "  apt-get install --no-install-recommends ${missing[*]}"
   exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/morvelant-apt.log 2>&1; then
-  "${sudo[@]}" apt-get update -q >/tmp/morvelant-apt-update.log 2>&1 || true
-  if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/morvelant-apt.log 2>&1; then
-    echo "install-deps: apt-get could not install ${missing[*]}; see /tmp/morvelant-apt.log" >&2
+count="${#missing[@]} Debian package"
+[ ${#missing[@]} -eq 1 ] || count+=s
+say "installing $count: ${missing[*]}"
+
+# Ask for the password once, before apt starts: a refusal here is sudo's
+# (a wrong password, no terminal to ask on, a user sudo does not know), and
+# stops everything after its first round of prompts.
+if [ ${#sudo[@]} -gt 0 ] && ! sudo -n true 2>/dev/null; then
+  if ! sudo -v; then
+    say "sudo failed (see its message above), so nothing was installed; as root, run:"
+    say "  apt-get install --no-install-recommends ${missing[*]}"
     exit 1
   fi
 fi
+
+# The log is a file of this user's own: another user's earlier run cannot be in the way.
+log=$(mktemp "${TMPDIR:-/tmp}/morvelant-apt.XXXXXX")
+
+# Runs apt-get with its output in the log, and says what it is doing every few seconds.
+apt() {
+  local started=$SECONDS last=$SECONDS line="(starting)" status
+  set +e
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" 2>&1 | {
+    while true; do
+      if IFS= read -r -t 5 next; then
+        printf '%s\n' "$next" >>"$log"
+        [ -n "$next" ] && line=$next
+      elif [ $? -le 128 ]; then
+        [ -n "$next" ] && printf '%s\n' "$next" >>"$log"
+        break
+      fi
+      if [ $((SECONDS - last)) -ge 5 ]; then
+        last=$SECONDS
+        say "apt-get $1, $((SECONDS - started)) s: ${line:0:100}"
+      fi
+    done
+  }
+  status=${PIPESTATUS[0]}
+  set -e
+  return "$status"
+}
+
+if ! apt install -y --no-install-recommends "${missing[@]}"; then
+  say "apt-get install failed; updating the package lists and trying again"
+  apt update || true
+  if ! apt install -y --no-install-recommends "${missing[@]}"; then
+    tail -n 15 "$log" >&2
+    say "apt-get could not install ${missing[*]}; its whole output is in $log"
+    exit 1
+  fi
+fi
+rm -f "$log"
+say "done"
