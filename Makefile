@@ -7,8 +7,24 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON (as CI runs it) makes every warning an error.
 WERROR     ?= OFF
 
+# Python run from the source tree (the tests' scripts) writes no bytecode beside them.
+export PYTHONDONTWRITEBYTECODE := 1
+
+# Each build folder keeps the CMake options it was configured with in .make-options;
+# when they differ from this run's, the folder is configured again (WERROR=ON takes
+# effect on a folder built without it, and back).
+#   $(call configure,FOLDER,OPTIONS): the recipe of FOLDER/.make-options
+define configure
+	@mkdir -p $(1)
+	@if [ ! -f $(1)/build.ninja ] || [ "$$(cat $(1)/.make-options 2>/dev/null)" != '$(strip $(2))' ]; then \
+	  cmake -S . -B $(1) -G Ninja $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }; \
+	  echo '$(strip $(2))' >$(1)/.make-options; \
+	fi
+endef
+
 .PHONY: all deps run-deps test-deps package-deps fuzz-deps build asan run test test-fast test-x11 bench \
-        bench-compare bench-display bench-display-deps clean package package-test fuzz soak
+        bench-compare bench-display bench-display-deps clean package package-test fuzz soak \
+        configure-build configure-asan configure-run configure-pkg configure-fuzz
 
 all: build
 
@@ -24,42 +40,43 @@ run-deps:
 package-deps:
 	@./tools/install-deps.sh --package
 
-$(BUILD)/build.ninja: CMakeLists.txt | deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_WERROR=$(WERROR) >/dev/null
+configure-build: deps
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_WERROR=$(WERROR))
 
-$(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVELANT_SANITIZE=ON -DMORVELANT_WERROR=$(WERROR) >/dev/null
+configure-asan: deps
+	$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMORVELANT_SANITIZE=ON -DMORVELANT_WERROR=$(WERROR))
 
-build: $(BUILD)/build.ninja
+build: configure-build
 	@cmake --build $(BUILD) -j $(JOBS)
 
-asan: $(ASAN_BUILD)/build.ninja
+asan: configure-asan
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Runs the saver: full screen when there is a display, otherwise on the headless host.
 # A build folder of its own without the tests and benchmarks, so it needs neither
 # GoogleTest nor Google Benchmark, and builds only the saver and the recorder.
 RUN_BUILD ?= build-run
-$(RUN_BUILD)/build.ninja: CMakeLists.txt | run-deps
-	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF \
-	  -DMORVELANT_BENCH=OFF -DMORVELANT_WERROR=$(WERROR) >/dev/null
+configure-run: run-deps
+	$(call configure,$(RUN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF -DMORVELANT_BENCH=OFF \
+	  -DMORVELANT_WERROR=$(WERROR))
 
-run: $(RUN_BUILD)/build.ninja
+run: configure-run
 	@cmake --build $(RUN_BUILD) -j $(JOBS) --target morvelant morvelant-record
 	@./tools/run-saver.sh $(RUN_BUILD)
 
 # The Debian package, from a build folder of its own with Debian's hardening flags;
 # prints the package's path. `make package-test` checks it as the package test does.
 PKG_BUILD ?= build-pkg
-$(PKG_BUILD)/build.ninja: CMakeLists.txt | package-deps
-	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
-	  CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF \
-	    -DMORVELANT_BENCH=OFF -DMORVELANT_WERROR=$(WERROR) >/dev/null
+# Debian's flags are given as the cache's own (CMAKE_*_FLAGS), so that they are
+# among the options a later run compares.
+deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1) 2>/dev/null)
+configure-pkg: package-deps
+	$(call configure,$(PKG_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELANT_TESTS=OFF -DMORVELANT_BENCH=OFF \
+	  -DMORVELANT_WERROR=$(WERROR) "-DCMAKE_C_FLAGS=$(call deb_flags,CFLAGS) $(call deb_flags,CPPFLAGS)" \
+	  "-DCMAKE_CXX_FLAGS=$(call deb_flags,CXXFLAGS) $(call deb_flags,CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(call deb_flags,LDFLAGS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(call deb_flags,LDFLAGS)")
 
-package: $(PKG_BUILD)/build.ninja
+package: configure-pkg
 	@cmake --build $(PKG_BUILD) -j $(JOBS)
 	@cd $(PKG_BUILD) && cpack -G DEB >cpack.log || { cat cpack.log; exit 1; }
 	@ls -1 $(CURDIR)/$(PKG_BUILD)/morvelant_*.deb
@@ -101,12 +118,12 @@ FUZZ_SECONDS ?= 60
 fuzz-deps:
 	@./tools/install-deps.sh --fuzz
 
-$(FUZZ_BUILD)/build.ninja: CMakeLists.txt | fuzz-deps
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+configure-fuzz: fuzz-deps
+	$(call configure,$(FUZZ_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DMORVELANT_SANITIZE=ON -DMORVELANT_FUZZ=ON -DMORVELANT_TESTS=OFF \
-	  -DMORVELANT_BENCH=OFF >/dev/null
+	  -DMORVELANT_BENCH=OFF)
 
-fuzz: $(FUZZ_BUILD)/build.ninja
+fuzz: configure-fuzz
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
 	@./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -117,4 +134,4 @@ soak: build
 	@$(BUILD)/tests/reliability/morvelant-soak --hours $(SOAK_HOURS) --delay 0 --size $(SOAK_SIZE)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(RUN_BUILD) $(PKG_BUILD)

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+# Imported from the source tree, which a test run leaves as it found it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngread  # noqa: E402
 
