@@ -16,10 +16,10 @@ def case_saver_xscreensaver(s):
 
 
 def run_by_xscreensaver(s, program):
-    """A real daemon, as an unprivileged user with a home of its own, runs `program` as its hack."""
+    """A real daemon with a home of its own runs `program` as its hack: as the user who runs the
+    tests, or as an unprivileged user when that is root (the daemon refuses to run as root)."""
     daemon = need("xscreensaver")
     command = need("xscreensaver-command")
-    setpriv = need("setpriv")
     check(os.access(program, os.X_OK), f"{program} is not built")
     home = os.path.join(s.temp, "home")
     os.makedirs(home)
@@ -31,28 +31,33 @@ def run_by_xscreensaver(s, program):
         f.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\nunfade: False\n"
                 "splash: False\ndpmsEnabled: False\n"
                 f"programs: \\\n  \"Morvelant\" {hack} --root \\n\\\n\n")
-    for root, dirs, files in os.walk(home):
-        for name in dirs + files + ["."]:
-            os.chown(os.path.join(root, name), NOBODY, NOBODY)
+    switch = []
+    if os.geteuid() == 0:
+        for root, dirs, files in os.walk(home):
+            for name in dirs + files + ["."]:
+                os.chown(os.path.join(root, name), NOBODY, NOBODY)
+        switch = [need("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
 
-    def as_nobody(argv):
-        return [setpriv, f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "env", f"HOME={home}",
-                f"XDG_CONFIG_HOME={home}/.config", "PATH=/usr/bin:/bin", *argv]
+    def as_daemon_user(argv):
+        return [*switch, "env", f"HOME={home}", f"XDG_CONFIG_HOME={home}/.config", "PATH=/usr/bin:/bin", *argv]
 
-    s.start(as_nobody([daemon, "--no-splash"]), "xscreensaver")
-    check(wait_until(lambda: s.run(as_nobody([command, "-time"])).returncode == 0, 15, 0.2),
+    s.start(as_daemon_user([daemon, "--no-splash", "--verbose"]), "xscreensaver")
+    check(wait_until(lambda: s.run(as_daemon_user([command, "-time"])).returncode == 0, 15, 0.2),
           "the XScreenSaver daemon did not come up")
     check(s.non_black() == 0, "the screen is not black before the daemon blanks it")
-    result = s.run(as_nobody([command, "-activate"]))
+    result = s.run(as_daemon_user([command, "-activate"]))
     check(result.returncode == 0, f"xscreensaver-command -activate failed: {result.stderr}")
     check(wait_until(lambda: processes_running(hack), 10), "the daemon did not start the hack")
     pids = processes_running(hack)
     check(wait_until(lambda: s.non_black() > 0.01, 10), "the hack drew nothing on the saver's window")
     time.sleep(10)
-    check(set(processes_running(hack)) == set(pids), "the hack did not survive 10 seconds as it was started")
-    lit = s.non_black()
-    check(lit > 0.01, f"the screen went dark while the hack ran ({lit:.4f})")
-    result = s.run(as_nobody([command, "-deactivate"]))
+    now = processes_running(hack)
+    check(set(now) == set(pids), f"the hack did not survive 10 seconds as it was started: pids {pids}, then {now}")
+    # Once in fifty figures the screen is cleared: lit again soon is what counts, not lit at this instant.
+    lit = []
+    check(wait_until(lambda: lit.append(s.non_black()) or lit[-1] > 0.01, 10),
+          f"the screen stayed dark while the hack ran (lit {min(lit):.4f} to {max(lit):.4f})")
+    result = s.run(as_daemon_user([command, "-deactivate"]))
     check(result.returncode == 0, f"xscreensaver-command -deactivate failed: {result.stderr}")
     asked = time.monotonic()
     # The hack must go on SIGTERM; how fast is measured and printed, not asserted

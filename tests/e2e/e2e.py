@@ -13,7 +13,9 @@ import argparse
 import glob
 import importlib
 import os
+import signal
 import sys
+import traceback
 
 # The cases' modules are imported from the source tree, which a test run leaves as it found it.
 sys.dont_write_bytecode = True
@@ -21,6 +23,8 @@ sys.dont_write_bytecode = True
 from harness import Failure, Session  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Below the tests' TIMEOUT in CMakeLists.txt.
+CASE_SECONDS = 100
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn
@@ -44,13 +48,30 @@ def main():
     if args.case not in CASES:
         print(f"e2e: no case {args.case!r}; cases: {' '.join(CASES)}", file=sys.stderr)
         return 2
+    screen = "1600x900x24" if args.case == "saver-follows-resize" else "1024x768x24"
+    session = None
+
+    # A case that hangs fails with its log before ctest's timeout kills it without one.
+    def overdue(signum, frame):
+        raise Failure(f"the case did not end within {CASE_SECONDS} s")
+
+    signal.signal(signal.SIGALRM, overdue)
+    signal.alarm(CASE_SECONDS)
     try:
-        screen = "1600x900x24" if args.case == "saver-follows-resize" else "1024x768x24"
-        with Session(os.path.abspath(args.build), screen) as session:
+        session = Session(os.path.abspath(args.build), screen)
+        with session:
             CASES[args.case](session)
-    except Failure as failure:
-        print(f"e2e {args.case}: FAILED: {failure}", file=sys.stderr)
+    except Exception as error:  # noqa: BLE001 - every failure keeps its log, not only a Failure
+        signal.alarm(0)
+        if isinstance(error, Failure):
+            print(f"e2e {args.case}: FAILED: {error}", file=sys.stderr)
+        else:
+            traceback.print_exc()
+            print(f"e2e {args.case}: FAILED: {type(error).__name__}: {error}", file=sys.stderr)
+        if session is not None:
+            print(session.report(), file=sys.stderr)
         return 1
+    signal.alarm(0)
     print(f"e2e {args.case}: passed")
     return 0
 

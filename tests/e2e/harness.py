@@ -93,6 +93,21 @@ class Process:
             self.proc.kill()
             self.proc.wait()
 
+    def report(self, lines=40):
+        """What the program left: how it ended, its last lines of output and all its stderr."""
+        self.stop()
+        self.reader.join(2)
+        out = self.output()
+        text = [f"--- {self.name} (pid {self.proc.pid}, {' '.join(self.proc.args)}) ended with {self.proc.returncode}"]
+        if out:
+            text.append(f"last {min(lines, len(out))} of its {len(out)} lines of output:")
+            text += out[-lines:]
+        err = self.stderr().rstrip("\n")
+        text.append("its stderr:" if err else "its stderr: (empty)")
+        if err:
+            text.append(err)
+        return "\n".join(text)
+
 
 class Session:
     """One Xvfb and everything a case starts on it."""
@@ -109,6 +124,7 @@ class Session:
         self.temp = tempfile.mkdtemp(prefix="morvelant-e2e-")
         os.chmod(self.temp, 0o755)
         self.xvfb = None
+        self.xvfb_stderr = tempfile.TemporaryFile()
         self.display = None
 
     def __enter__(self):
@@ -116,7 +132,7 @@ class Session:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", self.screen],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.xvfb_stderr)
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
@@ -136,6 +152,17 @@ class Session:
                 self.xvfb.kill()
         shutil.rmtree(self.temp, ignore_errors=True)
         return False
+
+    def report(self):
+        """Every program the case started, for the log of a case that failed."""
+        parts = [process.report() for process in self.processes]
+        self.xvfb_stderr.seek(0)
+        # Without the lines of -displayfd trying numbers already taken.
+        xvfb = "\n".join(line for line in self.xvfb_stderr.read().decode(errors="replace").splitlines()
+                         if "server already running" not in line and "SocketCreateListener" not in line)
+        if xvfb:
+            parts.append("--- Xvfb's stderr:\n" + xvfb)
+        return "\n".join(parts)
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW")}
@@ -237,14 +264,16 @@ def start_saver(s, *args, **env):
 
 
 def processes_running(path):
-    found = []
+    """The processes running the program at `path` that another such process did not fork: a fork
+    that has not yet called exec (SDL's D-Bus starting dbus-launch) runs the same program for a moment."""
+    found = {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             if os.readlink(f"/proc/{pid}/exe") == path:
-                found.append(int(pid))
-        except OSError:
+                with open(f"/proc/{pid}/stat") as f:
+                    found[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
             pass
-    return found
-
+    return sorted(pid for pid, parent in found.items() if parent not in found)
