@@ -8,8 +8,10 @@
 //
 // Each figure of the sequence is drawn once per repetition by every case in turn
 // (so a noisy spell hits them all alike); the table shows medians in ns per step.
+// The floor is the fastest of several ways to store the same spans, each timed
+// as a case of its own; the table names the one that won at each size.
 #include <cairo.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@
 #include "random.h"
 #include "saverwnd.h"
 #include "step.h"
+#include "gdi/helpers.h"
 #include "user/counts.h"
 #include "windows.h"
 
@@ -78,7 +82,7 @@ uint32_t xrgb(const Step& s) {
          static_cast<uint32_t>(s.blue & 0xFF);
 }
 
-// ---- The floor: our exact spans, recorded once, replayed with plain stores ----------
+// ---- The floor: our exact spans, recorded once, replayed by the fastest store -----
 
 struct Span {
   int32_t y, x0, x1;
@@ -118,12 +122,70 @@ void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& sp
   }
 }
 
-// Plain stores, 16 bytes at a time where the run allows.
-void store(uint32_t* p, int32_t n, uint32_t color) {
+// The ways to store a run of one colour that the floor tries, each replaying
+// every span of the sequence; the floor is whichever is fastest at a size.
+void store_sse2(uint32_t* p, size_t n, uint32_t color) {
   const __m128i v = _mm_set1_epi32(static_cast<int>(color));
   for (; n >= 4; n -= 4, p += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   for (; n > 0; --n) *p++ = color;
 }
+
+void store_wmemset(uint32_t* p, size_t n, uint32_t color) {
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(color), n);
+}
+
+void store_rep_stos(uint32_t* p, size_t n, uint32_t color) {
+  asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(color) : "memory");
+}
+
+void store_fill_n(uint32_t* p, size_t n, uint32_t color) { std::fill_n(p, n, color); }
+
+template <void (*Store)(uint32_t*, size_t, uint32_t)>
+void replay(const std::vector<Span>& spans, uint32_t* pixels, size_t width) {
+  for (const Span& sp : spans)
+    Store(pixels + static_cast<size_t>(sp.y) * width + sp.x0, static_cast<size_t>(sp.x1 - sp.x0), sp.color);
+}
+
+__attribute__((target("avx2"))) void replay_avx2(const std::vector<Span>& spans, uint32_t* pixels, size_t width) {
+  for (const Span& sp : spans) {
+    uint32_t* p = pixels + static_cast<size_t>(sp.y) * width + sp.x0;
+    size_t n = static_cast<size_t>(sp.x1 - sp.x0);
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(sp.color));
+    for (; n >= 8; n -= 8, p += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    if (n >= 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+      n -= 4;
+      p += 4;
+    }
+    for (; n > 0; --n) *p++ = sp.color;
+  }
+}
+
+__attribute__((target("avx512f"))) void replay_avx512(const std::vector<Span>& spans, uint32_t* pixels, size_t width) {
+  for (const Span& sp : spans) {
+    uint32_t* p = pixels + static_cast<size_t>(sp.y) * width + sp.x0;
+    size_t n = static_cast<size_t>(sp.x1 - sp.x0);
+    const __m512i v = _mm512_set1_epi32(static_cast<int>(sp.color));
+    for (; n >= 16; n -= 16, p += 16) _mm512_storeu_si512(p, v);
+    if (n) _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
+  }
+}
+
+struct FloorMethod {
+  const char* name;
+  void (*replay)(const std::vector<Span>&, uint32_t*, size_t);
+  bool (*usable)();  // whether this machine has the instructions it needs
+};
+bool always() { return true; }
+const FloorMethod kFloorMethods[] = {
+    {"16-byte SSE2 stores", replay<store_sse2>, always},
+    {"wmemset", replay<store_wmemset>, always},
+    {"rep stosd", replay<store_rep_stos>, always},
+    {"std::fill_n", replay<store_fill_n>, always},
+    {"32-byte AVX2 stores", replay_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"64-byte AVX-512 stores, masked tail", replay_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+};
 
 // ---- pixman: the polygons cut into trapezoids (beforehand), then one composite each --------
 
@@ -208,14 +270,18 @@ const char* kNames[kRows] = {"our FillFigure (DC, pen, brush, Polygon, deselect,
                              "our Polygon alone on a prepared DC",
                              "cairo fill + 1 px stroke, no anti-aliasing, even-odd (not exact)",
                              "pixman trapezoids, a1 mask, composite (fill only, not exact)",
-                             "floor: our exact spans replayed with plain stores",
+                             "floor: our exact spans replayed by the fastest store below",
                              "our present (InvalidateRect + UpdateWindow -> BeginPaint -> BitBlt)",
                              "memcpy of the same rectangles (the present's floor)",
                              "our whole CNEWTON on the headless host"};
 
+constexpr int kMethods = static_cast<int>(std::size(kFloorMethods));
+
 struct Result {
   Size size;
-  double ns[kRows];
+  double ns[kRows];         // kFloor: the fastest of `method`
+  double method[kMethods];  // each store's replay; 0 where the machine lacks it
+  int fastest;
 };
 
 Result measure(Size size, uint32_t seed, int steps, int repeat) {
@@ -232,6 +298,26 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   // Plain buffers of the screen's size for the anchors.
   std::vector<uint32_t> a(pixels, 0), b(pixels, 0), screen(pixels, 0);
   open_saver(size);
+
+  // Every way of storing gives exactly what our drawing gives: the sequence drawn
+  // once on a black canvas against each store's replay on black.
+  CLEARSCREEN();
+  for (const Step& s : seq) FillFigure(s.v, s.count, s.red, s.green, s.blue);
+  gdi::BitmapPixels drawn;
+  if (!gdi::bitmap_pixels(g_canvasBitmap, &drawn) || drawn.width != size.w || drawn.height != size.h) {
+    std::fprintf(stderr, "morvelant-bench-compare: cannot read the canvas\n");
+    std::exit(1);
+  }
+  for (const FloorMethod& m : kFloorMethods) {
+    if (!m.usable()) continue;
+    std::fill(b.begin(), b.end(), 0u);
+    m.replay(spans, b.data(), static_cast<size_t>(size.w));
+    if (std::memcmp(b.data(), drawn.pixels, pixels * sizeof(uint32_t)) != 0) {
+      std::fprintf(stderr, "morvelant-bench-compare: %s replayed at %dx%d differs from what FillFigure drew\n", m.name,
+                   size.w, size.h);
+      std::exit(1);
+    }
+  }
 
   cairo_surface_t* cs = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(a.data()),
                                                             CAIRO_FORMAT_RGB24, size.w, size.h, size.w * 4);
@@ -303,12 +389,17 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
     }
     return 0.0;
   };
-  cases[kFloor].run = [&] {
-    uint32_t* p = b.data();
-    const size_t w = static_cast<size_t>(size.w);
-    for (const Span& sp : spans) store(p + static_cast<size_t>(sp.y) * w + sp.x0, sp.x1 - sp.x0, sp.color);
-    return 0.0;
-  };
+  // The floor's row is the fastest of these, each a case of its own in the rounds.
+  cases[kFloor].run = nullptr;
+  for (const FloorMethod& m : kFloorMethods) {
+    Case c{m.name, nullptr, nullptr, {}};
+    if (m.usable())
+      c.run = [&, replay = m.replay] {
+        replay(spans, b.data(), static_cast<size_t>(size.w));
+        return 0.0;
+      };
+    cases.push_back(std::move(c));
+  }
   // The present and its floor each follow the step's drawing, untimed, so the
   // canvas holds what it holds in the saver when the repaint comes.
   const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -340,7 +431,8 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
       if (s.clear) std::fill(a.begin(), a.end(), 0u);
       for (; first < ends[i]; ++first) {
         const Span& sp = spans[first];
-        store(a.data() + static_cast<size_t>(sp.y) * size.w + sp.x0, sp.x1 - sp.x0, sp.color);
+        store_wmemset(a.data() + static_cast<size_t>(sp.y) * size.w + sp.x0, static_cast<size_t>(sp.x1 - sp.x0),
+                      sp.color);
       }
       const double t0 = now_ns();
       const RECT r = clip(s.clear ? whole : s.bounds);
@@ -366,6 +458,7 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
 
   for (int rep = 0; rep < repeat + 1; ++rep) {  // the first pass warms caches and pools, untimed
     for (Case& c : cases) {
+      if (!c.run) continue;
       if (c.setup) c.setup();
       const double t0 = now_ns();
       const double timed = c.run();
@@ -374,8 +467,16 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
     }
   }
 
-  Result result{size, {}};
-  for (int r = 0; r < kRows; ++r) result.ns[r] = median(cases[r].samples);
+  Result result{size, {}, {}, -1};
+  for (int r = 0; r < kRows; ++r)
+    if (r != kFloor) result.ns[r] = median(cases[r].samples);
+  for (int m = 0; m < kMethods; ++m) {
+    const Case& c = cases[kRows + m];
+    if (c.samples.empty()) continue;
+    result.method[m] = median(c.samples);
+    if (result.fastest < 0 || result.method[m] < result.method[result.fastest]) result.fastest = m;
+  }
+  result.ns[kFloor] = result.method[result.fastest];
 
   DeleteDC(prepared);
   DeleteObject(pen);
@@ -469,6 +570,12 @@ int main(int argc, char** argv) {
       std::printf("  %-70s %12.0f %9.2f", kNames[row], r.ns[row], r.ns[row] / anchor);
       if (row < kFloor) std::printf(" %9.2f\n", r.ns[row] / r.ns[kCairo]);
       else std::printf("\n");
+      if (row != kFloor) continue;
+      for (int m = 0; m < kMethods; ++m) {
+        const std::string name = std::string("  ") + kFloorMethods[m].name + (m == r.fastest ? " (fastest)" : "");
+        if (r.method[m] > 0) std::printf("  %-70s %12.0f %9.2f\n", name.c_str(), r.method[m], r.method[m] / anchor);
+        else std::printf("  %-70s %12s\n", name.c_str(), "n/a");
+      }
     }
     std::printf("  (/floor: present rows to memcpy, the whole step to floor + memcpy)\n\n");
   }
@@ -487,10 +594,12 @@ int main(int argc, char** argv) {
     }
     std::fprintf(f, "# pixels width height");
     for (int row = 0; row < kRows; ++row) std::fprintf(f, " \"%s\"", kNames[row]);
+    for (const FloorMethod& m : kFloorMethods) std::fprintf(f, " \"floor by %s\"", m.name);
     std::fprintf(f, "\n");
     for (const Result& r : results) {
       std::fprintf(f, "%ld %d %d", static_cast<long>(r.size.w) * r.size.h, r.size.w, r.size.h);
       for (int row = 0; row < kRows; ++row) std::fprintf(f, " %.0f", r.ns[row]);
+      for (double ns : r.method) std::fprintf(f, ns > 0 ? " %.0f" : " NaN", ns);
       std::fprintf(f, "\n");
     }
     std::fclose(f);

@@ -14,7 +14,7 @@ plot data using ($1/1e6):4 with linespoints lw 2 title "our FillFigure", \
      data using ($1/1e6):5 with linespoints title "our Polygon alone", \
      data using ($1/1e6):6 with linespoints title "cairo (not exact)", \
      data using ($1/1e6):7 with linespoints title "pixman trapezoids (fill only)", \
-     data using ($1/1e6):8 with linespoints dt 2 lw 2 title "floor: our spans, plain stores", \
+     data using ($1/1e6):8 with linespoints dt 2 lw 2 title "floor: our spans, fastest exact store", \
      data using ($1/1e6):9 with linespoints lw 2 title "our present", \
      data using ($1/1e6):10 with linespoints dt 2 title "memcpy of the same rectangles", \
      data using ($1/1e6):11 with linespoints lw 3 title "our whole CNEWTON"
