@@ -117,6 +117,32 @@ bool draw_image(HDC hdc, int x, int y, int w, int h, const uint32_t* argb) {
   return true;
 }
 
+namespace {
+
+// The interior in `fill`'s colour, then the outline in `pen`'s, each when it has one.
+template <class Stores>
+void draw_polygon(const DC& dc, const std::vector<scan::Point>& p, const uint32_t* fill, const uint32_t* pen) {
+  if (fill)
+    scan::polygon_rows(p.data(), p.size(), dc.fill_mode, dc.clip_bounds.top, dc.clip_bounds.bottom,
+                       SpanWriter<Stores>(dc, *fill));
+  if (pen) {
+    const SpanWriter<Stores> writer(dc, *pen);
+    for (size_t i = 0; i < p.size(); ++i)
+      scan::line_runs(p[i], p[i + 1 == p.size() ? 0 : i + 1], dc.clip_bounds, writer);
+  }
+}
+
+#if defined(RASTER_WIDE_STORES)
+// The same built for AVX-512F, everything it calls inlined into it so that the
+// wide stores are inlined too.
+[[gnu::target("avx512f"), gnu::flatten]] void draw_polygon_wide(const DC& dc, const std::vector<scan::Point>& p,
+                                                                const uint32_t* fill, const uint32_t* pen) {
+  draw_polygon<WideStores>(dc, p, fill, pen);
+}
+#endif
+
+}  // namespace
+
 }  // namespace gdi
 
 using namespace gdi;
@@ -133,14 +159,16 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
   p.resize(static_cast<size_t>(count));
   for (int16_t i = 0; i < count; ++i)
     p[static_cast<size_t>(i)] = {int64_t{points[i].x} + dc->origin_x, int64_t{points[i].y} + dc->origin_y};
-  uint32_t color;
-  if (brush_color(*dc, color))
-    scan::polygon_rows(p.data(), p.size(), dc->fill_mode, dc->clip_bounds.top, dc->clip_bounds.bottom,
-                       SpanWriter(*dc, color));
-  if (pen_color(*dc, color)) {
-    const SpanWriter pen(*dc, color);
-    for (size_t i = 0; i < p.size(); ++i) scan::line_runs(p[i], p[i + 1 == p.size() ? 0 : i + 1], dc->clip_bounds, pen);
+  uint32_t fill, pen;
+  const uint32_t* with_fill = brush_color(*dc, fill) ? &fill : nullptr;
+  const uint32_t* with_pen = pen_color(*dc, pen) ? &pen : nullptr;
+#if defined(RASTER_WIDE_STORES)
+  if (raster::wide_stores()) {
+    draw_polygon_wide(*dc, p, with_fill, with_pen);
+    return TRUE;
   }
+#endif
+  draw_polygon<PlainStores>(*dc, p, with_fill, with_pen);
   return TRUE;
 }
 

@@ -11,10 +11,24 @@
 
 namespace gdi {
 
+// How a writer stores a run: the plain way, or 64 bytes at a time for code built
+// for AVX-512F (raster::store_run_wide).
+struct PlainStores {
+  static void run(uint32_t* p, size_t n, uint32_t color) { raster::store_run(p, n, color); }
+};
+#if defined(RASTER_WIDE_STORES)
+struct WideStores {
+  [[gnu::target("avx512f")]] static void run(uint32_t* p, size_t n, uint32_t color) {
+    raster::store_run_wide(p, n, color);
+  }
+};
+#endif
+
 // Writes the spans it receives (target pixels), clipped to the DC, in one colour.
 // A DC clipped to one rectangle, the usual case, takes the short way. The
 // target's record of written tiles is kept here a row at a time (spans come row
 // by row) and handed over when the row changes and at the end.
+template <class Stores = PlainStores>
 class SpanWriter {
  public:
   SpanWriter(const DC& d, uint32_t c)
@@ -56,8 +70,7 @@ class SpanWriter {
 
  private:
   void write(int y, int x0, int x1) const {
-    raster::store_run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0),
-                      color_);
+    Stores::run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0), color_);
     if (!rows_) return;
     if (y != row_) {
       flush();

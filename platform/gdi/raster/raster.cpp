@@ -18,6 +18,15 @@ uint32_t blend_channel(uint32_t dst, uint32_t src, uint32_t a) {
 
 }  // namespace
 
+bool wide_stores() {
+#if defined(RASTER_WIDE_STORES)
+  static const bool yes = __builtin_cpu_supports("avx512f") != 0;
+  return yes;
+#else
+  return false;
+#endif
+}
+
 void fill_rect(const Target& target, int x0, int y0, int x1, int y1, uint32_t color) {
   if (x0 >= x1 || y0 >= y1) return;
   note_write(target, y0, y1, x0, x1);

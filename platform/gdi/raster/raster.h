@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -71,6 +73,22 @@ inline void store_run(uint32_t* p, size_t n, uint32_t color) {
 #endif
   for (; n > 0; --n) *p++ = color;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RASTER_WIDE_STORES 1
+// The same as store_run with 64-byte stores, the end of a run under a mask: no
+// branch depends on a run's length below 16 pixels, and the spans of a figure
+// come in every length, so the branches of store_run mispredict. Only for code
+// compiled for AVX-512F (a function with this target that inlines it) and run
+// where wide_stores() says the machine has it.
+[[gnu::target("avx512f")]] inline void store_run_wide(uint32_t* p, size_t n, uint32_t color) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(color));
+  for (; n >= 16; n -= 16, p += 16) _mm512_storeu_si512(p, v);
+  if (n) _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
+}
+#endif
+// Whether this machine (and its system) runs store_run_wide; false where it is not built.
+bool wide_stores();
 
 // All coordinates are pixels of the target and must lie inside it; x1 and y1 are excluded.
 inline void fill_span(const Target& target, int y, int x0, int x1, uint32_t color) {

@@ -84,4 +84,24 @@ TEST(Raster, RunsOfEveryLengthStoreExactlyTheirPixels) {
   }
 }
 
+#if defined(RASTER_WIDE_STORES)
+[[gnu::target("avx512f")]] void wide_run(uint32_t* p, size_t n, uint32_t color) { raster::store_run_wide(p, n, color); }
+
+// The wide store keeps the last part of a run under a mask: every length around
+// the 16-pixel steps, at every alignment, writes exactly its pixels and no more.
+TEST(Raster, WideRunsOfEveryLengthStoreExactlyTheirPixels) {
+  if (!raster::wide_stores()) GTEST_SKIP() << "this machine has no AVX-512F";
+  constexpr int kW = 160;
+  std::vector<uint32_t> mem(kW, 5);
+  for (int start = 0; start < 16; ++start) {
+    for (int n = 0; start + n <= kW; ++n) {
+      std::fill(mem.begin(), mem.end(), 5u);
+      wide_run(mem.data() + start, static_cast<size_t>(n), 0x00C0FFEEu);
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(mem[x], x >= start && x < start + n ? 0x00C0FFEEu : 5u) << start << "+" << n << " at " << x;
+    }
+  }
+}
+#endif
+
 }  // namespace
