@@ -2,6 +2,7 @@
 // -fps overlay's restoring of what lies under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct WaitRun {
   int pumps = 0;
   uint64_t longest_sleep = 0;
   std::vector<uint64_t> uploads;
+  int sleeps_while_readable = 0;  // each a busy turn: the descriptor stays readable until a pump reads it
 };
-WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t signal_at = ~uint64_t(0)) {
+WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t signal_at = ~uint64_t(0),
+                 uint64_t readable_at = ~uint64_t(0)) {
   WaitRun run;
   pacer.begin_wait(now, timeout_ms);
   for (int guard = 0; guard < 100000; ++guard) {
@@ -36,11 +39,15 @@ WaitRun run_wait(SdlPacer& pacer, uint64_t now, uint32_t timeout_ms, uint64_t si
       continue;
     }
     run.longest_sleep = std::max(run.longest_sleep, step.sleep_ns);
+    if (readable_at <= now) ++run.sleeps_while_readable;
     uint64_t wake = now + step.sleep_ns;
-    // A signal ends a sleep at once (ppoll under the wait mask).
+    // A signal ends a sleep at once (ppoll under the wait mask), and so does the
+    // connection becoming readable, which the sleep then reports.
     if (signal_at > now && signal_at < wake) wake = signal_at;
+    const bool readable = readable_at <= wake;
+    if (readable) wake = std::max(now, std::min(wake, readable_at));
     now = wake;
-    pacer.woke(false);
+    pacer.woke(readable);
   }
   run.end = now;
   return run;
@@ -214,6 +221,30 @@ TEST(SdlPacer, AnIdleSaverWakesSeldomAndShortDelaysKeepTheirPacing) {
     EXPECT_GT(c.steps, 0);
     EXPECT_LE(c.worst_late_ms, row.most_late_ms);
     EXPECT_LE(c.wakeups_a_second, row.most_wakeups);
+  }
+}
+
+// Input on the X connection ends a wait when the sleep sees it, whatever was
+// asked: a key must not wait for the end of a timeout, nor for ever.
+TEST(SdlPacer, AReadableConnectionEndsAWait) {
+  struct Row {
+    uint32_t timeout;
+    double readable_ms, end_ms;
+  };
+  const Row rows[] = {
+      {kPacerForever, 1007.7, 1007.7},
+      {500, 1123.4, 1123.4},
+      {500, 1050.0, 1050.0},  // on a pump's beat
+      {5, 1300.0, 1005.0},    // after the end: the wait ends as asked
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.readable_ms);
+    SdlPacer pacer;
+    pacer.activity(ms(1000));
+    pacer.poll(ms(1000), false);
+    WaitRun run = run_wait(pacer, ms(1000), row.timeout, ~uint64_t(0), ms(row.readable_ms));
+    EXPECT_EQ(run.end, ms(row.end_ms));
+    EXPECT_EQ(run.sleeps_while_readable, 0);
   }
 }
 
