@@ -18,6 +18,11 @@ int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, i
         return static_cast<int16_t>(10 + fd);
     return 0;
   }
+  // A delay given on the command line stands in for the file's: two reads of a
+  // file that is not there agree only then.
+  const char* nowhere = "/nonexistent/morvelant-probe/control.ini";
+  const UINT delay = GetPrivateProfileInt("Morvelant", "Delay", 1, nowhere);
+  if (delay == GetPrivateProfileInt("Morvelant", "Delay", 2, nowhere)) std::printf("delay=%u\n", unsigned(delay));
   std::printf("instance=%d prev=%d show=%d cmd=[%s]\n", kernel::is_instance(hInstance) ? 1 : 0,
               hPrevInstance == nullptr             ? 0
               : kernel::is_instance(hPrevInstance) ? 1

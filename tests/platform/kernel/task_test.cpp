@@ -146,6 +146,14 @@ TEST_F(TaskStart, StartUpProgram) {
        16,
        "no display"},
       {{"--headless", "/c"}, true, nullptr, "instance=1 prev=1 show=1 cmd=[/c]\n", 2, "no display"},
+      // The longest delay there is, and one more, which is a usage error.
+      {{"--headless", "--delay", "65535"},
+       false,
+       nullptr,
+       "delay=65535\ninstance=1 prev=0 show=1 cmd=[]\n",
+       0,
+       "no display"},
+      {{"--headless", "--delay", "65536"}, false, nullptr, "", 2, "--delay wants milliseconds from 0 to 65535"},
       // No display and no --headless: one sentence that names the recorder, no WinMain.
       {{"/c"}, false, nullptr, "", 1, "morvelant-record"},
       // A host that cannot start: no WinMain, status 1, the host's own sentence.

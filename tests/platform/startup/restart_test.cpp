@@ -35,12 +35,21 @@ class ChangingHost : public host::HeadlessHost {
     e.type = host::EventType::ScreenChanged;
     schedule(at_ms, e);
   }
+  // At `at_ms` the host fails as a lost window would make it: the run ends.
+  void fail_at(uint64_t at_ms) {
+    schedule_action(at_ms, [this] { failure_ = "the window went away"; });
+    host::Event e;
+    e.type = host::EventType::Terminate;
+    schedule(at_ms, e);
+  }
+  const char* failure() const override { return failure_; }
   int reopens_ = 0;
   bool reopen_ok_ = true;
 
  private:
   bool changed_ = false;
   int next_w_ = 0, next_h_ = 0;
+  const char* failure_ = nullptr;
 };
 
 struct RunSeen {
@@ -140,6 +149,25 @@ TEST_F(Restart, ARunEndedOtherwiseIsTheLastAndAHostThatCannotGoOnEndsWithOne) {
   EXPECT_EQ(startup::run_following_screen("", TestMain), 1);
   EXPECT_EQ(g_runs.size(), 1u);
   EXPECT_EQ(host_->reopens_, 1);
+}
+
+// A host that failed ends the start-up with 1 whatever WinMain returned, and
+// is not started again even when the screen changed as well.
+TEST_F(Restart, AHostFailureEndsTheStartUpWithOne) {
+  host_->change_at(100, 800, 600);
+  host_->fail_at(200);
+  host_->set_end_time(1000);
+  EXPECT_EQ(startup::run_following_screen("", TestMain), 1);  // the second run's WinMain returned 2
+  EXPECT_EQ(g_runs.size(), 2u);
+
+  g_runs.clear();
+  host_->change_at(host_->elapsed_ms() + 100, 640, 480);
+  host_->fail_at(host_->elapsed_ms() + 100);
+  host_->set_end_time(host_->elapsed_ms() + 1000);
+  const int reopens = host_->reopens_;
+  EXPECT_EQ(startup::run_following_screen("", TestMain), 1);
+  EXPECT_EQ(g_runs.size(), 1u);
+  EXPECT_EQ(host_->reopens_, reopens);
 }
 
 }  // namespace
