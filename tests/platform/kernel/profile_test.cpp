@@ -279,6 +279,27 @@ TEST_F(ProfileFile, LargestFileTheLimitAllows) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
 }
 
+// Exactly 4 MiB is within the limit: read, and saved when the save keeps the
+// size (one byte more is refused; see OversizedFileIsNeitherReadNorReplaced).
+TEST_F(ProfileFile, AFileOfExactlyTheLimitIsReadAndSaved) {
+  const std::string tail = "[Morvelant]\nDelay=250\n";
+  std::string bytes((4u << 20) - tail.size(), 'j');
+  for (size_t i = 1023; i < bytes.size(); i += 1024) bytes[i] = '\n';
+  bytes[bytes.size() - 1] = '\n';
+  const size_t junk = bytes.size();
+  bytes += tail;
+  ASSERT_EQ(bytes.size(), size_t{4} << 20);
+  put(bytes);
+
+  EXPECT_EQ(GetPrivateProfileInt("Morvelant", "Delay", 0, "control.ini"), 250);
+  ASSERT_TRUE(WritePrivateProfileString("Morvelant", "Delay", "300", "control.ini"));
+  const std::string after = slurp(ini());
+  ASSERT_EQ(after.size(), bytes.size());
+  EXPECT_EQ(after.compare(0, junk, bytes, 0, junk), 0);
+  EXPECT_EQ(after.substr(junk), "[Morvelant]\nDelay=300\n");
+  EXPECT_EQ(GetPrivateProfileInt("Morvelant", "Delay", 0, "control.ini"), 300);
+}
+
 TEST_F(ProfileFile, OutOfReach) {
   kernel_test::WithoutPrivileges ordinary_user;
   if (!ordinary_user.active()) GTEST_SKIP() << "cannot give up root's file privileges here";
