@@ -3,26 +3,31 @@
 // ends with Enter; the dialog procedure reads the field at IDOK.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "dialog_fixture.h"
 
 namespace dialog_test {
 namespace {
 
-// One step of a case: a key, a key with Shift, or typed text.
+// One step of a case: a key, a key with Shift, typed text (as keys), or the
+// characters of a host that sends what the keyboard layout made (UTF-8).
 struct Step {
-  enum Kind { Key, Shifted, Type } kind;
+  enum Kind { Key, Shifted, Type, HostText } kind;
   uint16_t vk = 0;
   std::string text;
 };
 Step K(uint16_t vk) { return {Step::Key, vk, ""}; }
 Step S(uint16_t vk) { return {Step::Shifted, vk, ""}; }
 Step T(std::string text) { return {Step::Type, 0, std::move(text)}; }
+Step U(std::string utf8) { return {Step::HostText, 0, std::move(utf8)}; }
 
 struct EditCase {
   const char* name;
   const char* initial;
   std::vector<Step> steps;
   const char* expected;
+  int limit = 0;  // EM_LIMITTEXT, 0 for none
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -31,13 +36,22 @@ class EditTest : public DialogTest, public ::testing::WithParamInterface<EditCas
 
 TEST_P(EditTest, EditsTheFieldAsExpected) {
   const EditCase& c = GetParam();
-  record_.on_init = [&](HWND dialog) { SetDlgItemText(dialog, kEditId, c.initial); };
+  record_.on_init = [&](HWND dialog) {
+    SetDlgItemText(dialog, kEditId, c.initial);
+    if (c.limit) SendMessage(GetDlgItem(dialog, kEditId), EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+  };
   key(100, VK_TAB);
   key(150, VK_TAB);
   uint64_t t = 200;
   for (const Step& s : c.steps) {
     if (s.kind == Step::Type) {
       t = type(t, s.text);
+    } else if (s.kind == Step::HostText) {
+      host::Event e;
+      e.type = host::EventType::Text;
+      std::snprintf(e.text, sizeof e.text, "%s", s.text.c_str());
+      host_->schedule(t, e);
+      t += 40;
     } else {
       if (s.kind == Step::Shifted) shifted(t, s.vk);
       else key(t, s.vk);
@@ -67,7 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"NoLengthLimit",
                  "",
                  {T("12345678901234567890123456789012345678901234567890")},
-                 "12345678901234567890123456789012345678901234567890"}),
+                 "12345678901234567890123456789012345678901234567890"},
+        // A limit of n holds n characters, typed or replacing the selection, and no more.
+        EditCase{"ALimitOfFourHoldsFour", "", {T("12345")}, "1234", 4},
+        EditCase{"ALimitCountsWhatTheSelectionGives", "1234", {T("98765")}, "9876", 4},
+        EditCase{"ALimitOfOneHoldsOne", "", {T("12")}, "1", 1},
+        // Latin-1's C1 controls (U+0080 to U+009F) type nothing; U+00A0 on is text.
+        EditCase{"C1ControlsTypeNothing",
+                 "",
+                 {U("a\xC2\x80"
+                    "b\xC2\x85"),
+                  U("\xC2\x9F"
+                    "c\xC2\xA0")},
+                 "abc\xA0"}),
     [](const ::testing::TestParamInfo<EditCase>& param_info) { return param_info.param.name; });
 
 // x of the caret against the field's client width, sampled after every key.
