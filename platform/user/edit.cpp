@@ -6,6 +6,8 @@
 // The text is the window's own text, so WM_GETTEXT, GetWindowText and
 // GetDlgItemText read it through DefWindowProc (the edit never has to decode a
 // message's text pointer); the rest of the state lives in the window's bytes.
+// What the keys do to the text and the selection is edit_text.cpp's; this file
+// gives it the window's state, measures, scrolls, draws and beeps.
 //
 //   position of character i on the screen: text_left + width(text[0, i)) - scroll
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "kernel/handles.h"
 #include "caret.h"
 #include "dialog_private.h"
+#include "edit_text.h"
 
 namespace user::dialog {
 
@@ -33,18 +36,11 @@ struct EditState {
 };
 
 // The field as a message sees it: its state and its window's text.
-struct Edit {
-  std::string& text;
-  int& caret;
-  int& anchor;
+struct Edit : EditText {
   int& scroll;
   HFONT& font;
   bool& focused;
   bool& dragging;
-  int& limit;
-
-  int sel_start() const { return std::min(caret, anchor); }
-  int sel_end() const { return std::max(caret, anchor); }
 };
 
 // Client-area geometry: the area the text shows in, and its font's metrics.
@@ -101,13 +97,8 @@ Layout layout_of(HWND hwnd, HDC hdc) {
 // Scrolls so that the caret stays inside the text area.
 void keep_caret_visible(Edit& e, HDC hdc, const Layout& l) {
   int visible = std::max(1, l.area.right - l.area.left - 1);  // room for the caret's own pixel
-  int caret_px = width_of(hdc, e.text, 0, e.caret);
-  int total = width_of(hdc, e.text, 0, static_cast<int>(e.text.size()));
-  if (caret_px < e.scroll) e.scroll = std::max(0, caret_px - visible / 4);
-  if (caret_px > e.scroll + visible) e.scroll = caret_px - visible + visible / 4;
-  // No blank space on the right while text is scrolled out on the left.
-  e.scroll = std::clamp(e.scroll, 0, std::max(0, total - visible));
-  if (caret_px > e.scroll + visible) e.scroll = caret_px - visible;
+  e.scroll = edit_scroll(e.scroll, width_of(hdc, e.text, 0, e.caret),
+                         width_of(hdc, e.text, 0, static_cast<int>(e.text.size())), visible);
 }
 
 void place_caret(HWND hwnd, const Edit& e, HDC hdc, const Layout& l) {
@@ -133,17 +124,14 @@ void changed(HWND hwnd, Edit& e) {
   notify_parent(hwnd, EN_CHANGE);
 }
 
-// Replaces the selection with `insert` (which may be empty).
-bool replace_selection(Edit& e, const std::string& insert) {
-  int a = e.sel_start(), b = e.sel_end();
-  if (a == b && insert.empty()) return false;
-  if (e.limit > 0 && static_cast<int>(e.text.size()) - (b - a) + static_cast<int>(insert.size()) > e.limit) {
-    MessageBeep(0);
-    return false;
+// What the window does after a key or a character.
+void show(HWND hwnd, Edit& e, EditResult result) {
+  switch (result) {
+    case EditResult::None: break;
+    case EditResult::Moved: refresh(hwnd, e); break;
+    case EditResult::Changed: changed(hwnd, e); break;
+    case EditResult::Refused: MessageBeep(0); break;
   }
-  e.text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), insert);
-  e.caret = e.anchor = a + static_cast<int>(insert.size());
-  return true;
 }
 
 int index_at(HWND hwnd, const Edit& e, int x) {
@@ -202,50 +190,6 @@ void paint(HWND hwnd, Edit& e) {
   if (owns_caret) ShowCaret(hwnd);
 }
 
-void key_down(HWND hwnd, Edit& e, WPARAM vk) {
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  const int n = static_cast<int>(e.text.size());
-  auto move = [&](int to) {
-    e.caret = std::clamp(to, 0, n);
-    if (!shift) e.anchor = e.caret;
-    refresh(hwnd, e);
-  };
-  switch (vk) {
-    case VK_LEFT:
-      if (!shift && e.caret != e.anchor) move(e.sel_start());
-      else move(e.caret - 1);
-      break;
-    case VK_RIGHT:
-      if (!shift && e.caret != e.anchor) move(e.sel_end());
-      else move(e.caret + 1);
-      break;
-    case VK_HOME: move(0); break;
-    case VK_END: move(n); break;
-    case VK_DELETE:
-      if (e.caret == e.anchor) {
-        if (e.caret >= n) return;
-        e.anchor = e.caret + 1;
-      }
-      if (replace_selection(e, "")) changed(hwnd, e);
-      break;
-    default: break;
-  }
-}
-
-void char_typed(HWND hwnd, Edit& e, uint8_t ch) {
-  if (ch == '\b') {
-    if (e.caret == e.anchor) {
-      if (e.caret == 0) return;
-      e.anchor = e.caret - 1;
-    }
-    if (replace_selection(e, "")) changed(hwnd, e);
-    return;
-  }
-  // Control characters (Tab, Enter, Escape and the Ctrl combinations) type nothing.
-  if (ch < 0x20 || ch == 0x7F) return;
-  if (replace_selection(e, std::string(1, static_cast<char>(ch)))) changed(hwnd, e);
-}
-
 void got_focus(HWND hwnd, Edit& e) {
   e.focused = true;
   {
@@ -285,8 +229,11 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   EditState* state = control_state<EditState>(hwnd);
   Window* w = window(hwnd);
   if (!state || !w) return DefWindowProc(hwnd, message, wParam, lParam);
-  Edit e{w->text,     state->caret,   state->anchor,   state->scroll,
-         state->font, state->focused, state->dragging, state->limit};
+  Edit e{{w->text, state->caret, state->anchor, state->limit},
+         state->scroll,
+         state->font,
+         state->focused,
+         state->dragging};
   switch (message) {
     case WM_CREATE: return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -319,8 +266,8 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_KEYDOWN: key_down(hwnd, e, wParam); return 0;
-    case WM_CHAR: char_typed(hwnd, e, static_cast<uint8_t>(wParam)); return 0;
+    case WM_KEYDOWN: show(hwnd, e, edit_key(e, wParam, GetKeyState(VK_SHIFT) < 0)); return 0;
+    case WM_CHAR: show(hwnd, e, edit_char(e, static_cast<uint8_t>(wParam))); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
@@ -348,18 +295,11 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case EM_GETSEL: return MAKELONG(e.sel_start(), e.sel_end());
-    case EM_SETSEL: {
-      // LOWORD start, HIWORD end; an end of -1 (or past the text) is the end of the text.
-      const int n = static_cast<int>(e.text.size());
-      int start = static_cast<int16_t>(LOWORD(lParam));
-      int end = static_cast<int16_t>(HIWORD(lParam));
-      if (start < 0) start = n;
-      if (end < 0 || end > n) end = n;
-      e.anchor = std::min(start, n);
-      e.caret = end;
+    case EM_SETSEL:
+      // LOWORD start, HIWORD end.
+      edit_select(e, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
       refresh(hwnd, e);
       return 0;
-    }
     case EM_LIMITTEXT: e.limit = wParam; return 0;
     default: break;
   }

@@ -1,148 +1,98 @@
-// Keystrokes into the edit field of a dialog on the headless host, through the
-// public API: DialogBox with a template like the configuration dialog's, then
-// characters, editing keys, selections and limits, sent and posted in any order.
-// No crash, a text that GetWindowText gives back whole, and nothing left behind
-// once the dialog has ended.
+// Keystrokes, selections and limits in any order into the edit field's text and
+// selection (edit_text.h), with no window: the caret and the anchor stay inside
+// the text, nothing but a change changes the text, the limit stops growth and nothing
+// else, Backspace and Delete take out exactly what they say, a character typed
+// replaces the selection, and the scroll keeps the caret inside the area. The
+// field in a dialog, painted and focused, is the dialog tests' (tests/platform/dialog).
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "gdi/counts.h"
-#include "host/headless/headless_host.h"
-#include "host/host.h"
-#include "kernel/resources.h"
-#include "kernel/task.h"
-#include "user/counts.h"
+#include "edit_text.h"
 #include "windows.h"
 
 namespace {
 
-constexpr int kDialogId = 3100;
-constexpr uint16_t kEditId = 1000;
+using user::dialog::EditResult;
+using user::dialog::EditText;
 
 const uint16_t kKeys[] = {VK_BACK, VK_DELETE, VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,  VK_SHIFT,
                           VK_TAB,  VK_RETURN, VK_ESCAPE, VK_INSERT, VK_UP,   VK_DOWN, VK_CONTROL};
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
-// OK, Cancel and the edit field, in the 16-bit template's byte-packed form.
-std::vector<uint8_t> make_template() {
-  std::vector<uint8_t> out;
-  auto byte = [&](unsigned b) { out.push_back(static_cast<uint8_t>(b)); };
-  auto word = [&](unsigned w) { byte(w & 0xFF), byte(w >> 8); };
-  auto dword = [&](uint32_t d) { word(d & 0xFFFF), word(d >> 16); };
-  auto text = [&](const char* s) {
-    for (; *s; ++s) byte(static_cast<uint8_t>(*s));
-    byte(0);
-  };
-  const uint32_t child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  dword(0x90C800C0);  // popup, visible, caption, system menu, modal frame, DS_SETFONT
-  byte(3);
-  word(34), word(32), word(189), word(100);
-  byte(0), byte(0), text("Fuzz");
-  word(8), text("Helv");
-  struct Item {
-    unsigned x, y, cx, cy, id;
-    uint32_t style;
-    unsigned cls;
-    const char* label;
-  } items[] = {{102, 78, 67, 16, IDOK, child | BS_DEFPUSHBUTTON, 0x80, "OK"},
-               {18, 78, 67, 16, IDCANCEL, child, 0x80, "Cancel"},
-               {120, 30, 40, 13, kEditId, child | WS_BORDER | ES_AUTOHSCROLL, 0x81, "1500"}};
-  for (const Item& item : items) {
-    word(item.x), word(item.y), word(item.cx), word(item.cy), word(item.id);
-    dword(item.style);
-    byte(item.cls);
-    text(item.label);
-    byte(0);
-  }
-  return out;
+// A font of its own: every character's width from 1 to 8 pixels.
+int width_of(const std::string& text, int to) {
+  int px = 0;
+  for (int i = 0; i < to; ++i) px += 1 + (static_cast<uint8_t>(text[static_cast<size_t>(i)]) & 7);
+  return px;
 }
 
-const uint8_t* g_data;
-size_t g_size;
-bool g_failed;
-
-BOOL CALLBACK fuzz_dialog_proc(HWND, UINT message, WPARAM, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  return FALSE;
-}
-
-void press_keys(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, kEditId);
-  if (!edit) {
-    g_failed = true;
-    return;
-  }
-  SetFocus(edit);
-  for (size_t i = 0; i + 1 < g_size; i += 2) {
-    uint8_t op = g_data[i], arg = g_data[i + 1];
-    switch (op % 8) {
-      case 0:
-      case 1: SendMessage(edit, WM_CHAR, arg, 1); break;
-      case 2: PostMessage(edit, WM_CHAR, arg, 1); break;
-      case 3: SendMessage(edit, WM_KEYDOWN, kKeys[arg % kKeyCount], 1); break;
-      case 4: PostMessage(edit, WM_KEYUP, kKeys[arg % kKeyCount], static_cast<LPARAM>(0xC0000001u)); break;
-      case 5: SendMessage(edit, EM_SETSEL, 0, MAKELONG(arg % 40, (op >> 3) % 40)); break;
-      case 6: SendMessage(edit, EM_LIMITTEXT, arg, 0); break;
-      case 7:
-        InvalidateRect(edit, NULL, TRUE);
-        UpdateWindow(edit);
-        break;
-    }
-  }
-}
-
-void check_and_end(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, kEditId);
-  int length = edit ? GetWindowTextLength(edit) : -1;
-  if (length < 0) {
-    g_failed = true;
-  } else {
-    std::vector<char> text(static_cast<size_t>(length) + 1, 'Z');
-    if (GetWindowText(edit, text.data(), static_cast<int16_t>(text.size())) != length || text[length] != '\0')
-      g_failed = true;
-  }
-  EndDialog(dialog, IDOK);
+void check(bool ok) {
+  if (!ok) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto owned = std::make_unique<host::HeadlessHost>(640, 480);
-  host::HeadlessHost* screen = owned.get();
-  host::install(std::move(owned));
-  g_data = data;
-  g_size = size;
-  g_failed = false;
-  const gdi::LiveCounts gdi_before = gdi::live_counts();
-  const user::LiveCounts user_before = user::live_counts();
-
-  screen->schedule_action(50, [] { press_keys(GetActiveWindow()); });
-  screen->schedule_action(100, [] { check_and_end(GetActiveWindow()); });
-  screen->set_end_time(10000);  // should the dialog not end
-  int result = DialogBox(kernel::module_instance(), MAKEINTRESOURCE(kDialogId), NULL, fuzz_dialog_proc);
-
-  const gdi::LiveCounts gdi_after = gdi::live_counts();
-  const user::LiveCounts user_after = user::live_counts();
-  bool same_gdi = gdi_after.dcs == gdi_before.dcs && gdi_after.bitmaps == gdi_before.bitmaps &&
-                  gdi_after.pens == gdi_before.pens && gdi_after.brushes == gdi_before.brushes &&
-                  gdi_after.fonts == gdi_before.fonts && gdi_after.regions == gdi_before.regions;
-  // Escape or Enter among the keys may end the dialog first: any ending is fine,
-  // a leak or a garbled text is not.
-  if (result == -1 || g_failed || !same_gdi || user_after.windows != user_before.windows ||
-      user_after.timers != user_before.timers || screen->live_windows() != 0)
-    std::abort();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::vector<uint8_t> dialog = make_template();
-  kernel::add_resource(RT_DIALOG, MAKEINTRESOURCE(kDialogId), dialog.data(), dialog.size());
-  // One dialog first: what the font library keeps for the rest of the process
-  // (its configuration, its caches) is no leak of any one input.
-  const uint8_t warm_up[] = {0, '1', 7, 0};
-  LLVMFuzzerTestOneInput(warm_up, sizeof warm_up);
+  // As the dialog leaves it: the text selected whole, no limit.
+  std::string text = "1500";
+  int caret = 4, anchor = 0, limit = 0, scroll = 0;
+  EditText e{text, caret, anchor, limit};
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const uint8_t op = data[i], arg = data[i + 1];
+    const std::string before = text;
+    const int start = e.sel_start(), end = e.sel_end();
+    EditResult result = EditResult::Moved;
+    switch (op % 6) {
+      case 0:
+      case 1: {
+        result = user::dialog::edit_char(e, arg);
+        const int grown = static_cast<int>(text.size()) - static_cast<int>(before.size());
+        if (arg == '\b' && result == EditResult::Changed) {
+          // The selection, or the one character before the caret.
+          const int from = start == end ? start - 1 : start;
+          check(text == before.substr(0, static_cast<size_t>(from)) + before.substr(static_cast<size_t>(end)));
+          check(caret == from && anchor == from);
+        } else if (arg >= 0x20 && arg != 0x7F && result == EditResult::Changed) {
+          check(text == before.substr(0, static_cast<size_t>(start)) + static_cast<char>(arg) +
+                            before.substr(static_cast<size_t>(end)));
+          check(caret == start + 1 && anchor == caret);
+        } else if (arg >= 0x20 && arg != 0x7F) {
+          // Refused only for growing past the limit.
+          check(result == EditResult::Refused && limit > 0 && start == end && static_cast<int>(before.size()) >= limit);
+        }
+        check(grown <= 0 || limit == 0 || static_cast<int>(text.size()) <= limit);
+        // Backspace never beeps: whatever it may take out goes.
+        if (arg == '\b') check(result == (start == end && start == 0 ? EditResult::None : EditResult::Changed));
+        break;
+      }
+      case 2: {
+        const WPARAM vk = kKeys[arg % kKeyCount];
+        result = user::dialog::edit_key(e, vk, (op & 8) != 0);
+        if (vk == VK_DELETE) {
+          const bool nothing = start == end && end == static_cast<int>(before.size());
+          check(result == (nothing ? EditResult::None : EditResult::Changed));
+          const int to = start == end && !nothing ? end + 1 : end;
+          check(text == before.substr(0, static_cast<size_t>(start)) + before.substr(static_cast<size_t>(to)));
+        }
+        break;
+      }
+      case 3: user::dialog::edit_select(e, (op >> 3) % 40 - 4, arg % 40 - 4); break;
+      case 4: limit = arg; break;
+      case 5: {
+        // The area's width from the input; the caret inside it and the text's end at its right
+        // edge once it is scrolled.
+        const int visible = 1 + arg;
+        const int caret_px = width_of(text, caret), total = width_of(text, static_cast<int>(text.size()));
+        scroll = user::dialog::edit_scroll(scroll, caret_px, total, visible);
+        check(scroll >= 0 && scroll <= caret_px && caret_px <= scroll + visible);
+        check(scroll <= std::max(0, total - visible));
+        break;
+      }
+    }
+    check(caret >= 0 && anchor >= 0 && caret <= static_cast<int>(text.size()) &&
+          anchor <= static_cast<int>(text.size()));
+    if (result != EditResult::Changed) check(text == before);
+  }
   return 0;
 }

@@ -78,5 +78,10 @@ put("fuzz_resource_script", "defines.rc",
 put("fuzz_resource_script", "long-name.rc", "102 ICON \"" + "x" * 300 + ".ico\"\n#include \"" + "y" * 300 + ".h\"\n")
 
 # ---- Keystrokes: pairs of (operation, argument) for fuzz_edit_keys -------------------
-put("fuzz_edit_keys", "type-250.keys", bytes([5, 0, 0, ord("2"), 0, ord("5"), 0, ord("0"), 7, 0]))
-put("fuzz_edit_keys", "edit.keys", bytes([3, 5, 3, 0, 3, 1, 0, ord("x"), 3, 6, 3, 2, 3, 2, 0, 8, 6, 3, 0, ord("9")]))
+# operation % 6: 0 and 1 type the argument, 2 presses key number argument (with Shift
+# when operation & 8), 3 selects from (operation >> 3) % 40 - 4 to argument % 40 - 4,
+# 4 sets the limit, 5 scrolls for an area 1 + argument pixels wide.
+put("fuzz_edit_keys", "type-250.keys", bytes([33, 3, 0, ord("2"), 0, ord("5"), 0, ord("0"), 5, 40]))
+put("fuzz_edit_keys", "edit.keys", bytes([2, 5, 2, 0, 2, 1, 0, ord("x"), 14, 2, 14, 2, 0, 8, 4, 3, 0, ord("9"), 5, 20]))
+# A limit set below the text's length, then Backspace: the text still shrinks.
+put("fuzz_edit_keys", "limit-below-text.keys", bytes([2, 3, 46, 2, 0, 8]))

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ALimitOfFourHoldsFour", "", {T("12345")}, "1234", 4},
         EditCase{"ALimitCountsWhatTheSelectionGives", "1234", {T("98765")}, "9876", 4},
         EditCase{"ALimitOfOneHoldsOne", "", {T("12")}, "1", 1},
+        // A limit below the text's length stops growth only: Backspace still shrinks it.
+        EditCase{"ALimitBelowTheTextLetsItShrinkNotGrow", "1500", {K(VK_END), K(VK_BACK), T("9")}, "150", 2},
         // Latin-1's C1 controls (U+0080 to U+009F) type nothing; U+00A0 on is text.
         EditCase{"C1ControlsTypeNothing",
                  "",
