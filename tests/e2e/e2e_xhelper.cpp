@@ -17,7 +17,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -88,6 +90,36 @@ int area(Display* display, Window window, int x, int y, int w, int h) {
   return 0;
 }
 
+// How many pixels of the window differ from a picture the saver wrote (two 32-bit
+// numbers, width and height, then the XRGB pixels row by row); -1 when the sizes differ.
+int same(Display* display, Window window, const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return 1;
+  int32_t size[2] = {0, 0};
+  std::vector<uint32_t> picture;
+  if (std::fread(size, sizeof size, 1, file) == 1 && size[0] > 0 && size[1] > 0) {
+    picture.resize(size_t(size[0]) * size_t(size[1]));
+    if (std::fread(picture.data(), 4, picture.size(), file) != picture.size()) picture.clear();
+  }
+  std::fclose(file);
+  XWindowAttributes attributes;
+  if (picture.empty() || !XGetWindowAttributes(display, window, &attributes)) return 1;
+  if (attributes.width != size[0] || attributes.height != size[1]) {
+    std::printf("-1\n");
+    return 0;
+  }
+  XImage* image =
+      XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return 1;
+  long differ = 0;
+  for (int y = 0; y < size[1]; ++y)
+    for (int x = 0; x < size[0]; ++x)
+      differ += (XGetPixel(image, x, y) & 0xFFFFFF) != (picture[size_t(y) * size_t(size[0]) + size_t(x)] & 0xFFFFFF);
+  std::printf("%ld\n", differ);
+  XDestroyImage(image);
+  return 0;
+}
+
 int cursor(Display* display) {
   int event_base = 0, error_base = 0;
   if (!XFixesQueryExtension(display, &event_base, &error_base)) {
@@ -122,7 +154,7 @@ int close_window(Display* display, Window window) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: e2e_xhelper window W H [X Y] | nonblack [ID] | cursor | close ID\n");
+    std::fprintf(stderr, "usage: e2e_xhelper window W H [X Y] | nonblack [ID] | same FILE [ID] | cursor | close ID\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -143,6 +175,9 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(command, "area") == 0 && argc >= 7) {
     status = area(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
                   std::atoi(argv[5]), std::atoi(argv[6]));
+  } else if (std::strcmp(command, "same") == 0 && argc >= 3) {
+    Window window = argc >= 4 ? Window(std::strtoul(argv[3], nullptr, 0)) : DefaultRootWindow(display);
+    status = same(display, window, argv[2]);
   } else if (std::strcmp(command, "cursor") == 0) {
     status = cursor(display);
   } else if (std::strcmp(command, "close") == 0 && argc >= 3) {

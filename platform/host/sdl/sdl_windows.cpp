@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sdl_host_private.h"
+#include "sdl_stats.h"
 
 namespace host::sdl {
 
@@ -100,9 +101,14 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
 void SdlHost::destroy_window(WindowId id) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->id != id) continue;
+    // After SIGTERM XScreenSaver's window may be gone; the real root never goes,
+    // and keeps the last picture, so what is still to be uploaded goes first.
+    const bool gone = it->foreign && terminating_ && start_.placement != SdlPlacement::RootWindow;
+    if (!gone) upload(*it);
+    if (it->kind == WindowKind::Popup) sdl_dump_surface(surface(id));
     ++g_own_writes;
     sdl_free_source(*it);
-    sdl_x11_shm_destroy(it->shm, it->foreign && terminating_);
+    sdl_x11_shm_destroy(it->shm, gone);
     it->shm = nullptr;
     // XScreenSaver's window is not ours to destroy, and after SIGTERM it may be gone.
     if (!(it->foreign && terminating_)) SDL_DestroyWindow(it->window);
