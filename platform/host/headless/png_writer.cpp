@@ -1,6 +1,7 @@
 #include "host/headless/png_writer.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -14,9 +15,28 @@ namespace host {
 
 namespace {
 
+// The file under libpng, with the errno of the first write or flush that failed:
+// libpng itself only says "Write Error", and its clean-up may change errno.
+struct Sink {
+  FILE* file = nullptr;
+  int error = 0;
+};
+
+void sink_write(png_structp png, png_bytep data, size_t length) {
+  Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, sink->file) == length) return;
+  if (sink->error == 0) sink->error = errno != 0 ? errno : EIO;
+  png_error(png, "write failed");
+}
+
+void sink_flush(png_structp png) {
+  Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fflush(sink->file) != 0 && sink->error == 0) sink->error = errno != 0 ? errno : EIO;
+}
+
 // libpng reports errors by longjmp; nothing with a destructor may live between
 // the setjmp and the calls that can fail, so the row buffer is made beforehand.
-bool write_rows(FILE* file, const uint32_t* pixels, int width, int height, int stride, std::vector<png_byte>& row) {
+bool write_rows(Sink& sink, const uint32_t* pixels, int width, int height, int stride, std::vector<png_byte>& row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -28,7 +48,7 @@ bool write_rows(FILE* file, const uint32_t* pixels, int width, int height, int s
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &sink, sink_write, sink_flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 3);
@@ -60,11 +80,23 @@ bool write_png_xrgb32(const std::string& path, const uint32_t* pixels, int width
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  bool ok = write_rows(file, pixels, width, height, stride, row);
-  if (std::fclose(file) != 0) ok = false;
+  Sink sink;
+  sink.file = file;
+  errno = 0;
+  bool ok = write_rows(sink, pixels, width, height, stride, row);
+  // The last buffered bytes reach the disk here: a full disk may show only now.
+  if (ok && std::fflush(file) != 0 && sink.error == 0) sink.error = errno != 0 ? errno : EIO;
+  if (std::fclose(file) != 0 && sink.error == 0) sink.error = errno != 0 ? errno : EIO;
+  ok = ok && sink.error == 0;
   if (!ok) {
-    std::fprintf(stderr, "%s: cannot write %s: the PNG encoder failed.\n", host::program_name(), path.c_str());
-    std::remove(path.c_str());
+    if (sink.error != 0) {
+      std::fprintf(stderr, "%s: cannot write %s: %s.\n", host::program_name(), path.c_str(), std::strerror(sink.error));
+    } else {
+      std::fprintf(stderr, "%s: cannot write %s: the PNG encoder failed.\n", host::program_name(), path.c_str());
+    }
+    // Only a half-written file of ours goes; a device (or anything else) named as the output stays.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode)) std::remove(path.c_str());
   }
   return ok;
 }

@@ -3,7 +3,9 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +221,12 @@ TEST(HeadlessPng, AnyBufferWithAStrideAndFailuresSaySo) {
   std::remove(path.c_str());
   EXPECT_FALSE(host::write_png_xrgb32("/nonexistent-dir/x.png", buffer.data(), 2, 2, 3));
   EXPECT_FALSE(host::write_png_xrgb32(path, buffer.data(), 0, 2, 3));
+  // A full disk: the message names the write's own reason, and the device named stays.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(host::write_png_xrgb32("/dev/full", buffer.data(), 2, 2, 3));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
+  EXPECT_EQ(access("/dev/full", F_OK), 0);
 }
 
 }  // namespace
