@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
       }
       case kFps: host_options.show_fps = true; break;
       case kDisplay:
+        // An empty name would read as no display at all, and the message would blame the environment.
+        if (given.value.empty())
+          return options::usage_error(kProgram, "the display name given to --display is empty (give one such as :0)");
         // Xlib and SDL both take the display from here.
         setenv("DISPLAY", given.value.c_str(), 1);
         break;
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
 
   if (!startup::has_display() && !host_options.force_headless) {
     std::fprintf(stderr,
-                 "%s: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                 "%s: there is no display to draw on (DISPLAY and WAYLAND_DISPLAY are unset or empty); "
                  "morvelant-record draws the saver into a PNG file without one.\n",
                  kProgram.name);
     return 1;

@@ -233,6 +233,9 @@ def case_saver_command_line(s):
     saver = start_saver(s, "-display", s.display, "-install", "-visual", "default", "-window", "-mono", DISPLAY="")
     s.find_window("Morvelant")
     expect_status_zero(saver, terminate(saver), "SIGTERM")
+    result = s.run([s.saver, "-display", ""])
+    check(result.returncode == 2 and "display name" in result.stderr and "empty" in result.stderr
+          and result.stderr.count("\n") == 1, f"-display '': status {result.returncode}, stderr {result.stderr!r}")
     result = s.run([s.saver], DISPLAY="")
     text = result.stderr.strip()
     check(result.returncode == 1 and text.count("\n") == 0 and "morvelant-record" in text and "display" in text,
