@@ -248,6 +248,10 @@ void sdl_x11_shm_destroy(SdlShmImage* shm, bool window_gone) {
     XShmDetach(shm->display, &shm->info);
     XFreeGC(shm->display, shm->gc);
     XSync(shm->display, False);
+  } else if (shm->gc != nullptr) {
+    // Xlib's record of the GC is ours to free even when its window has gone; the
+    // request is only queued, never waited for, and the server drops it with us.
+    XFreeGC(shm->display, shm->gc);
   }
   sdl_free_shm(shm);
 }
