@@ -2,6 +2,7 @@
 //
 //   run_following_screen
 //     kernel::run_task -> WinMain            one run, on the screen the host has now
+//     a signal asked for the end?            then that run was the last: WinMain's result
 //     host ScreenChanged ended the run?      the saver's window was destroyed as on any
 //                                            ending (canvas freed, cursor given back)
 //       user::reset_task_state()              nothing of the last run is left in USER

@@ -83,6 +83,7 @@ class SdlHost final : public Host {
 
   bool sends_text() const override { return true; }
   bool screen_changed() const override { return screen_changed_; }
+  bool ending() const override;
   bool reopen() override;
   const char* failure() const override { return failure_.empty() ? nullptr : failure_.c_str(); }
 
@@ -138,7 +139,8 @@ class SdlHost final : public Host {
   int pointer_y_ = 0;
   bool after_reopen_ = false;
   unsigned signals_seen_ = 0;
-  bool terminating_ = false;
+  bool ended_ = false;        // a Terminate has been handed on: no run starts again
+  bool terminating_ = false;  // ended as a hack: its window may go at any moment
   WindowId next_id_ = 1;
   std::vector<SdlWindow> windows_;
   std::vector<SDL_Rect> rects_;  // present()'s rectangles, kept so a present allocates nothing

@@ -8,7 +8,10 @@
 
 namespace host::sdl {
 
+bool SdlHost::ending() const { return ended_ || sdl_signal_count() != signals_seen_; }
+
 void SdlHost::note_terminating() {
+  ended_ = true;
   if (!hack()) return;
   terminating_ = true;
   sdl_x11_note_terminating();
@@ -36,6 +39,7 @@ bool SdlHost::poll_event(Event& event) {
   }
   if (!failure_.empty() && !failure_said_) {
     failure_said_ = true;
+    ended_ = true;
     event = Event{};
     event.type = EventType::Terminate;
     return true;
@@ -104,7 +108,7 @@ void SdlHost::wait(uint32_t timeout_ms) {
       case SdlPacer::Action::Sleep:
         if (x11_display_ != nullptr) {
           // Straight on the X connection: SDL's own wait pumps all its events each time.
-          pacer_.woke(sdl_x11_wait(x11_display_, step.sleep_ns, sdl_signal_wait_mask()));
+          pacer_.woke(sdl_x11_wait(x11_display_, step.sleep_ns, sdl_signal_fd()));
         } else {
           pacer_.woke(SDL_WaitEventTimeout(nullptr, int((step.sleep_ns + kNsPerMs - 1) / kNsPerMs)) == 1);
         }

@@ -1,73 +1,120 @@
 #include "sdl_signals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+
+#include "sdl_x11.h"
 
 namespace host::sdl {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction s_previous[3];
+constexpr int kEnding[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int kCount = int(sizeof kEnding / sizeof kEnding[0]);
+struct sigaction s_previous[kCount];
+struct sigaction s_previous_pipe;
 sigset_t s_previous_mask;
-sigset_t s_ours;
-sigset_t s_wait_mask;
 bool s_installed = false;
-// Written by the handler, read by the host's thread: lock-free so the handler may touch it.
+// Written by the handlers, read by the host's thread: lock-free so a handler may touch them.
 std::atomic<unsigned> s_count{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
+std::atomic<int> s_write_fd{-1};
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+int s_read_fd = -1;
+sem_t s_alarm;  // posted by the handlers, taken by the watchdog (sem_post is async-signal-safe)
+bool s_watchdog = false;
 
-void sdl_on_signal(int) { s_count.fetch_add(1, std::memory_order_relaxed); }
+void sdl_on_signal(int) {
+  int saved = errno;
+  s_count.fetch_add(1, std::memory_order_relaxed);
+  int fd = s_write_fd.load(std::memory_order_relaxed);
+  if (fd >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(fd, &byte, 1);  // a full pipe already says it
+    (void)ignored;
+  }
+  sem_post(&s_alarm);
+  errno = saved;
+}
+
+void sdl_on_pipe(int) {}
+
+void* sdl_watchdog(void*) {
+  while (sem_wait(&s_alarm) != 0) {}
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kSignalGraceMs / 1000;
+  deadline.tv_nsec += long(kSignalGraceMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
+  static const char message[] = "morvelant: ended by a signal before its clean-up could finish.\n";
+  ssize_t ignored = write(2, message, sizeof message - 1);
+  (void)ignored;
+  sdl_fatal_exit(0);
+}
 
 }  // namespace
 
 void sdl_install_signal_handlers() {
   if (s_installed) return;
-  s_count.store(0);
-  sigemptyset(&s_ours);
-  for (int sig : kSignals) sigaddset(&s_ours, sig);
-  pthread_sigmask(SIG_BLOCK, &s_ours, &s_previous_mask);
-  s_wait_mask = s_previous_mask;
-  for (int sig : kSignals) sigdelset(&s_wait_mask, sig);
+  if (s_read_fd < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      s_read_fd = fds[0];
+      s_write_fd.store(fds[1]);
+    }
+  }
+  if (!s_watchdog) {
+    sem_init(&s_alarm, 0, 0);
+    pthread_t thread;
+    s_watchdog = pthread_create(&thread, nullptr, sdl_watchdog, nullptr) == 0;
+    if (s_watchdog) pthread_detach(thread);
+  }
+  // Whatever our parent blocked would pass on to SDL's threads and to every child.
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, &s_previous_mask);
 
   struct sigaction action = {};
   action.sa_handler = sdl_on_signal;
+  // Every ending signal waits while one handler runs; an interrupted call goes on.
   sigemptyset(&action.sa_mask);
-  // A second signal, while the first is still being acted on, ends the process the
-  // default way: the saver can never be left behind unkillable.
-  action.sa_flags = SA_RESETHAND;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &s_previous[i]);
+  for (int sig : kEnding) sigaddset(&action.sa_mask, sig);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kCount; ++i) sigaction(kEnding[i], &action, &s_previous[i]);
+  struct sigaction pipe_action = {};
+  pipe_action.sa_handler = sdl_on_pipe;
+  sigemptyset(&pipe_action.sa_mask);
+  pipe_action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &pipe_action, &s_previous_pipe);
   s_installed = true;
 }
 
 void sdl_restore_signal_handlers() {
   if (!s_installed) return;
-  // Whatever is pending reaches our handler first, then the old handlers come back.
-  pthread_sigmask(SIG_SETMASK, &s_wait_mask, nullptr);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &s_previous[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kEnding[i], &s_previous[i], nullptr);
+  sigaction(SIGPIPE, &s_previous_pipe, nullptr);
   pthread_sigmask(SIG_SETMASK, &s_previous_mask, nullptr);
   s_installed = false;
 }
 
 unsigned sdl_signal_count() {
-  if (s_installed) {
-    sigset_t pending;
-    if (sigpending(&pending) == 0) {
-      for (int sig : kSignals) {
-        if (sigismember(&pending, sig) != 1) continue;
-        // Let it in for a moment: the handler runs before the mask goes back.
-        sigset_t blocked;
-        pthread_sigmask(SIG_SETMASK, &s_wait_mask, &blocked);
-        pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
-        break;
-      }
-    }
-  }
+  // Emptied before the count is read: a signal after this read leaves a byte behind.
+  char bytes[64];
+  if (s_read_fd >= 0)
+    while (read(s_read_fd, bytes, sizeof bytes) > 0) {}
   return s_count.load(std::memory_order_relaxed);
 }
 
-const sigset_t* sdl_signal_wait_mask() { return s_installed ? &s_wait_mask : nullptr; }
+int sdl_signal_fd() { return s_installed ? s_read_fd : -1; }
 
 }  // namespace host::sdl

@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -60,7 +61,14 @@ int sdl_on_x_io_error(Display*) {
 
 }  // namespace
 
-void sdl_fatal_exit(int status) { host::fatal_exit(status); }
+// A segment between shmget and its removal mark, which an exit now would leave for good.
+std::atomic<int> s_unmarked_segment{-1};
+
+void sdl_fatal_exit(int status) {
+  int segment = s_unmarked_segment.exchange(-1);
+  if (segment >= 0) shmctl(segment, IPC_RMID, nullptr);
+  host::fatal_exit(status);
+}
 
 bool sdl_x11_root_window(const char* display_name, unsigned long& window) {
   Display* display = XOpenDisplay(display_name);
@@ -92,13 +100,13 @@ void* sdl_x11_display(void* sdl_window) {
   return info.info.x11.display;
 }
 
-bool sdl_x11_wait(void* opaque, uint64_t timeout_ns, const sigset_t* mask) {
+bool sdl_x11_wait(void* opaque, uint64_t timeout_ns, int wake_fd) {
   Display* display = static_cast<Display*>(opaque);
   if (XQLength(display) > 0) return true;
   // No XFlush: SDL sends its requests itself, and a flush reads the connection too.
-  pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
   timespec timeout = {time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
-  return ppoll(&fd, 1, &timeout, mask) != 0;  // ready, or interrupted by a signal
+  return ppoll(fds, wake_fd >= 0 ? 2 : 1, &timeout, nullptr) != 0;  // ready, a signal, or interrupted
 }
 
 unsigned long sdl_x11_default_root(void* display) { return DefaultRootWindow(static_cast<Display*>(display)); }
@@ -198,9 +206,11 @@ SdlShmImage* sdl_x11_shm_create(void* opaque, unsigned long window, int width, i
     sdl_free_shm(shm);
     return nullptr;
   }
+  s_unmarked_segment.store(shm->info.shmid);
   shm->info.shmaddr = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
   if (shm->info.shmaddr == reinterpret_cast<char*>(-1)) {
     shmctl(shm->info.shmid, IPC_RMID, nullptr);
+    s_unmarked_segment.store(-1);
     sdl_free_shm(shm);
     return nullptr;
   }
@@ -215,6 +225,7 @@ SdlShmImage* sdl_x11_shm_create(void* opaque, unsigned long window, int width, i
   XSetErrorHandler(ours);
   // Marked for removal at once: it goes when the last of us and the server lets go.
   shmctl(shm->info.shmid, IPC_RMID, nullptr);
+  s_unmarked_segment.store(-1);
   if (!attached || s_attach_failed) {
     sdl_free_shm(shm);
     return nullptr;

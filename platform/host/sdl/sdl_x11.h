@@ -2,8 +2,6 @@
 // errors from ending or hanging the saver.
 #pragma once
 
-#include <signal.h>
-
 #include <cstdint>
 #include <string>
 
@@ -17,11 +15,10 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 
 // The X connection under an SDL window, or null when SDL is not on X11.
 void* sdl_x11_display(void* sdl_window);
-// Waits until the X connection has something to read, `timeout_ns` pass or a signal
-// comes; returns at once when Xlib already holds events. `mask` is the signal mask
-// to sleep under (the host's signals let through), so one that came just before
-// the sleep ends it at once. False when the time ran out with nothing to do.
-bool sdl_x11_wait(void* display, uint64_t timeout_ns, const sigset_t* mask);
+// Waits until the X connection has something to read, `timeout_ns` pass or
+// `wake_fd` (the signals' pipe; -1 for none) is readable; returns at once when Xlib
+// already holds events. False when the time ran out with nothing to do.
+bool sdl_x11_wait(void* display, uint64_t timeout_ns, int wake_fd);
 
 // The root window of the connection's default screen.
 unsigned long sdl_x11_default_root(void* display);
@@ -49,8 +46,9 @@ void sdl_x11_shm_destroy(SdlShmImage* image, bool window_gone);
 // The X window under an SDL window, 0 when SDL is not on X11.
 unsigned long sdl_x11_window_id(void* sdl_window);
 
-// Every way the host ends the process from an X error goes through here: the
-// place to add what must happen on the way out. Async-signal-safe.
+// Every way the host ends the process at once (an X error, the signals' watchdog)
+// goes through here: the place to add what must happen on the way out. A shared
+// segment not yet marked for removal is marked. Async-signal-safe.
 [[noreturn]] void sdl_fatal_exit(int status);
 
 enum class SdlXErrors {

@@ -18,10 +18,12 @@ class ChangingHost : public host::HeadlessHost {
  public:
   ChangingHost() : HeadlessHost(640, 480) {}
   bool screen_changed() const override { return changed_; }
+  bool ending() const override { return ending_; }
   bool reopen() override {
     ++reopens_;
     changed_ = false;
     set_screen_size(next_w_, next_h_);
+    if (signal_in_reopen_) ending_ = true;
     return reopen_ok_;
   }
   // At `at_ms`, the screen becomes `w` x `h`: the host says so with ScreenChanged.
@@ -42,12 +44,21 @@ class ChangingHost : public host::HeadlessHost {
     e.type = host::EventType::Terminate;
     schedule(at_ms, e);
   }
+  // At `at_ms`, a signal: the host says Terminate and from then on that it is ending.
+  void signal_at(uint64_t at_ms) {
+    schedule_action(at_ms, [this] { ending_ = true; });
+    host::Event e;
+    e.type = host::EventType::Terminate;
+    schedule(at_ms, e);
+  }
   const char* failure() const override { return failure_; }
   int reopens_ = 0;
   bool reopen_ok_ = true;
+  bool signal_in_reopen_ = false;
 
  private:
   bool changed_ = false;
+  bool ending_ = false;
   int next_w_ = 0, next_h_ = 0;
   const char* failure_ = nullptr;
 };
@@ -168,6 +179,37 @@ TEST_F(Restart, AHostFailureEndsTheStartUpWithOne) {
   EXPECT_EQ(startup::run_following_screen("", TestMain), 1);
   EXPECT_EQ(g_runs.size(), 1u);
   EXPECT_EQ(host_->reopens_, reopens);
+}
+
+// However the signal falls against a screen change, the run it ended is the last:
+// in the same run after the change, at the same moment, or while the host reopens.
+TEST_F(Restart, ARunASignalEndedIsNeverStartedAgain) {
+  struct Case {
+    const char* what;
+    uint64_t change_ms, signal_ms;
+    bool in_reopen;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"signal after the change, before the run ended", 100, 100, false, 1},
+      {"signal while the host reopens", 100, 0, true, 1},
+      {"signal in the next run", 100, 150, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {  // a fresh host for each case
+      TearDown();
+      SetUp();
+    }
+    host_->change_at(c.change_ms, 800, 600);
+    if (c.signal_ms != 0) host_->signal_at(c.signal_ms);
+    host_->signal_in_reopen_ = c.in_reopen;
+    host_->set_end_time(1000);
+    startup::run_following_screen("", TestMain);
+    EXPECT_EQ(g_runs.size(), c.runs);
+    EXPECT_TRUE(g_destroyed_cleanly);
+    EXPECT_TRUE(host_->cursor_visible());
+  }
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ class Host {
   // After WinMain has returned: whether a ScreenChanged ended the run, so the
   // start-up runs it again.
   virtual bool screen_changed() const { return false; }
+  // Whether the program has been asked to end (a signal, the session): the run it
+  // ended is the last, whatever else that run saw.
+  virtual bool ending() const { return false; }
   // Takes the new screen for the next run, every window of the last one gone.
   // False, with a sentence on stderr, when the host cannot go on.
   virtual bool reopen() { return true; }

@@ -43,7 +43,7 @@ TEST(SdlX11Wait, EndsOnWhatTheConnectionHolds) {
     SCOPED_TRACE("readable before the wait");
     FakeConnection c;
     c.send();
-    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, nullptr));
+    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, -1));
   }
   {
     SCOPED_TRACE("readable while it sleeps");
@@ -52,19 +52,29 @@ TEST(SdlX11Wait, EndsOnWhatTheConnectionHolds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       c.send();
     });
-    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, nullptr));
+    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, -1));
     writer.join();
   }
   {
     SCOPED_TRACE("events already read by Xlib");
     FakeConnection c;
     c.display->qlen = 1;
-    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, nullptr));
+    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, -1));
+  }
+  {
+    SCOPED_TRACE("the wake-up descriptor (the signals' pipe) readable while it sleeps");
+    FakeConnection c, signals;
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      signals.send();
+    });
+    EXPECT_TRUE(sdl_x11_wait(c.opaque(), kLongNs, signals.fds[0]));
+    writer.join();
   }
   {
     SCOPED_TRACE("nothing: the time runs out");
     FakeConnection c;
-    EXPECT_FALSE(sdl_x11_wait(c.opaque(), 1'000'000, nullptr));
+    EXPECT_FALSE(sdl_x11_wait(c.opaque(), 1'000'000, -1));
   }
 }
 
