@@ -100,7 +100,9 @@ void sdl_install_signal_handlers() {
 }
 
 void sdl_restore_signal_handlers() {
-  if (!s_installed) return;
+  // After an ending signal the process is on its way out: a second one, coming while
+  // it closes down, must find our handler, not the default action.
+  if (!s_installed || s_count.load() != 0) return;
   for (int i = 0; i < kCount; ++i) sigaction(kEnding[i], &s_previous[i], nullptr);
   sigaction(SIGPIPE, &s_previous_pipe, nullptr);
   pthread_sigmask(SIG_SETMASK, &s_previous_mask, nullptr);

@@ -26,7 +26,8 @@ namespace host::sdl {
 constexpr uint32_t kSignalGraceMs = 500;
 
 void sdl_install_signal_handlers();
-// The handlers as they were before. The watchdog, once a signal has come, stays armed.
+// The handlers as they were before, unless an ending signal has come: then ours
+// stay to the end of the process, and so does the watchdog.
 void sdl_restore_signal_handlers();
 // How many ending signals have arrived since the handlers were first installed.
 unsigned sdl_signal_count();
