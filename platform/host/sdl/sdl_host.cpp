@@ -11,7 +11,8 @@
 //   sdl_overlay.cpp     the -fps counter over the saver's picture
 //   sdl_args.cpp        started on our own or as an XScreenSaver hack (--root, --window-id)
 //   sdl_keys.cpp        SDL keys to Windows virtual keys and PC scan codes
-//   sdl_signals.cpp     SIGTERM, SIGINT, SIGHUP counted for the Terminate event
+//   sdl_signals.cpp     the ending signals counted for the Terminate event, and their watchdog
+//   sdl_fit.cpp         how large a screen the saver takes on: 16-bit sides, a picture that fits in memory
 //   sdl_x11.cpp         the root window, size watching, shared memory, and X error handlers that cannot hang
 //
 // Rendering is software only: a window's surface is SDL's own window framebuffer
@@ -23,8 +24,9 @@
 // learn that a window was resized and its framebuffer must be made anew.
 //
 // The screen is taken once per run. When it (or the window XScreenSaver gave us)
-// changes size while the saver's window is up, the host says ScreenChanged, the
-// run ends as on any ending, and reopen() starts SDL's video anew for the next.
+// changes size while the saver's window is up, and the size has then stood still
+// for a quarter of a second, the host says ScreenChanged, the run ends as on any
+// ending, and reopen() starts SDL's video anew for the next.
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -83,7 +85,7 @@ bool SdlHost::open() {
   sdl_install_signal_handlers();
   sdl_started_ = true;
   start_time_ = std::chrono::steady_clock::now();
-  return start_video();
+  return start_video(true);
 }
 
 SdlHost::~SdlHost() {

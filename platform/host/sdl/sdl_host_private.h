@@ -19,6 +19,7 @@
 #include "sdl_args.h"
 #include "sdl_dirty.h"
 #include "sdl_events.h"
+#include "sdl_fit.h"
 #include "sdl_overlay.h"
 #include "sdl_pacer.h"
 #include "sdl_x11.h"
@@ -89,7 +90,7 @@ class SdlHost final : public Host {
 
  private:
   bool hack() const { return start_.placement != SdlPlacement::Desktop; }
-  bool start_video();
+  bool start_video(bool first);
   void stop_video();
   SdlWindow* find(WindowId id);
   SdlWindow* find_sdl(uint32_t sdl_window_id);
@@ -102,6 +103,12 @@ class SdlHost final : public Host {
   void upload_pending();
   void note_terminating();
   void look_at_system_event(const SDL_Event& sdl_event);
+  bool size_settled(uint64_t now) const { return size_pending_ && now - size_changed_ns_ >= kSettleMs * kNsPerMs; }
+  void settle_size();
+  // The run's screen for a wanted size: cut to 16 bits and, when the picture would
+  // not fit in memory, the last size (at the first start, the largest that fits).
+  void take_size(int width, int height, bool first);
+  bool say_screen_changed(Event& event);
   bool saver_window_up() const;
   void update_text_input();
 
@@ -127,6 +134,12 @@ class SdlHost final : public Host {
   int watched_height_ = 0;
   bool screen_changed_ = false;  // said once a run; the start-up runs the task again
   bool screen_change_said_ = false;
+  // A burst of size changes restarts the run once, kSettleMs after the last of them.
+  static constexpr uint64_t kSettleMs = 250;
+  bool size_pending_ = false;
+  uint64_t size_changed_ns_ = 0;
+  int refused_width_ = 0;  // the last size refused for want of memory, said once
+  int refused_height_ = 0;
   std::string failure_;
   bool failure_said_ = false;
   bool text_input_ = false;

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "sdl_host_private.h"
 #include "sdl_signals.h"
 
@@ -24,8 +27,52 @@ void SdlHost::look_at_system_event(const SDL_Event& sdl_event) {
   if (width == watched_width_ && height == watched_height_) return;
   watched_width_ = width;
   watched_height_ = height;
-  // A dialog keeps its place; only a saver's run starts again on the new screen.
-  if (saver_window_up() && !terminating_) screen_changed_ = true;
+  size_pending_ = true;
+  size_changed_ns_ = now_ns();
+}
+
+// Once the size has stood still: a saver's run starts again on the new screen if it
+// differs from the run's (a dialog keeps its place).
+void SdlHost::settle_size() {
+  if (!size_settled(now_ns())) return;
+  size_pending_ = false;
+  int width = screen_width_, height = screen_height_;
+  take_size(watched_width_, watched_height_, false);
+  bool differs = width != screen_width_ || height != screen_height_;
+  // The run goes on at its own size until the next one takes the new.
+  screen_width_ = width;
+  screen_height_ = height;
+  if (differs && saver_window_up() && !terminating_ && !ended_) screen_changed_ = true;
+}
+
+void SdlHost::take_size(int width, int height, bool first) {
+  uint64_t budget = sdl_picture_budget();
+  SdlFit fit = sdl_fit(width, height, budget);
+  if (!fit.fits) {
+    SdlFit keep = first ? sdl_shrink_to_fit(width, height, budget) : SdlFit{screen_width_, screen_height_, true};
+    if (width != refused_width_ || height != refused_height_) {
+      refused_width_ = width;
+      refused_height_ = height;
+      std::fprintf(stderr,
+                   "morvelant: a screen of %d x %d would need %llu MiB for its picture, more than the %llu MiB "
+                   "the saver may take, so it draws at %d x %d.\n",
+                   width, height,
+                   (unsigned long long)(uint64_t(fit.width) * uint64_t(fit.height) * kPictureBytesPerPixel >> 20),
+                   (unsigned long long)(std::min(budget, kLargestCanvasBytes / 4 * kPictureBytesPerPixel) >> 20),
+                   keep.width, keep.height);
+    }
+    fit = keep;
+  }
+  screen_width_ = fit.width;
+  screen_height_ = fit.height;
+}
+
+bool SdlHost::say_screen_changed(Event& event) {
+  if (!screen_changed_ || screen_change_said_) return false;
+  screen_change_said_ = true;
+  event = Event{};
+  event.type = EventType::ScreenChanged;
+  return true;
 }
 
 bool SdlHost::poll_event(Event& event) {
@@ -44,6 +91,8 @@ bool SdlHost::poll_event(Event& event) {
     event.type = EventType::Terminate;
     return true;
   }
+  settle_size();
+  if (say_screen_changed(event)) return true;
   if (!pacer_.poll(now_ns(), SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)) return false;
   SdlTranslateContext context;
   context.hack = hack();
@@ -86,20 +135,16 @@ bool SdlHost::poll_event(Event& event) {
         event = t.event;
         return true;
     }
-    if (screen_changed_ && !screen_change_said_) {
-      screen_change_said_ = true;
-      event = Event{};
-      event.type = EventType::ScreenChanged;
-      return true;
-    }
   }
-  return false;
+  settle_size();
+  return say_screen_changed(event);
 }
 
 void SdlHost::wait(uint32_t timeout_ms) {
   pacer_.begin_wait(now_ns(), timeout_ms == kWaitForever ? kPacerForever : timeout_ms);
   for (;;) {
-    bool signalled = sdl_signal_count() != signals_seen_ || (!failure_.empty() && !failure_said_);
+    bool signalled =
+        sdl_signal_count() != signals_seen_ || (!failure_.empty() && !failure_said_) || size_settled(now_ns());
     SdlPacer::Step step = pacer_.step(now_ns(), signalled, SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE);
     switch (step.action) {
       case SdlPacer::Action::Done: return;

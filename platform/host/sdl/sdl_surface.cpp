@@ -27,11 +27,15 @@ void sdl_free_source(SdlWindow& window) {
 namespace {
 
 // The saver's window on X11 gets shared memory of its own; anything else, or a
-// display that cannot, keeps SDL's window framebuffer.
-bool sdl_make_shm(SdlWindow& window, void* display) {
+// display that cannot, keeps SDL's window framebuffer. Never larger than the run's
+// screen: a window bigger than that (a hack's, made huge) shows the picture in its
+// top-left part, and what would not fit in memory is never asked for.
+bool sdl_make_shm(SdlWindow& window, void* display, const Rect& screen) {
   if (window.kind != WindowKind::Popup || display == nullptr) return false;
   int width = 0, height = 0;
   SDL_GetWindowSize(window.window, &width, &height);
+  width = std::min(width, screen.w);
+  height = std::min(height, screen.h);
   window.shm = sdl_x11_shm_create(display, sdl_x11_window_id(window.window), width, height);
   if (window.shm == nullptr) return false;
   window.dirty.reset(width, height);
@@ -42,7 +46,7 @@ bool sdl_make_shm(SdlWindow& window, void* display) {
 
 bool SdlHost::acquire_surface(SdlWindow& window) {
   ++g_own_writes;
-  if (window.shm == nullptr && sdl_make_shm(window, sdl_x11_display(window.window))) {
+  if (window.shm == nullptr && sdl_make_shm(window, sdl_x11_display(window.window), screen())) {
     window.direct = true;
     window.stale = false;
     return true;
@@ -67,12 +71,16 @@ bool SdlHost::acquire_surface(SdlWindow& window) {
 // carried over so the next paint need not start from nothing.
 void SdlHost::refresh_surface(SdlWindow& window) {
   ++g_own_writes;
+  // A hack's window keeps the image of its run: a new size, once it has settled,
+  // starts a new run, so an image made for each step of a burst (or for a size
+  // that comes and goes) would be made for nothing. The server clips what is put.
+  if (window.shm != nullptr && window.foreign) return;
   if (window.shm != nullptr) {
     SdlShmImage* old = window.shm;
     int old_w = 0, old_h = 0, old_stride = 0;
     uint32_t* old_pixels = sdl_x11_shm_pixels(old, old_w, old_h, old_stride);
     window.shm = nullptr;
-    if (!sdl_make_shm(window, sdl_x11_display(window.window))) {
+    if (!sdl_make_shm(window, sdl_x11_display(window.window), screen())) {
       window.shm = old;  // keep drawing at the old size rather than not at all
       return;
     }

@@ -10,7 +10,7 @@
 
 namespace host::sdl {
 
-bool SdlHost::start_video() {
+bool SdlHost::start_video(bool first) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "morvelant: cannot open the display %s (SDL: %s).\n", display_.c_str(), SDL_GetError());
     return false;
@@ -54,15 +54,17 @@ bool SdlHost::start_video() {
       }
     }
     x11_display_ = sdl_x11_display(foreign_);
-    SDL_GetWindowSize(foreign_, &screen_width_, &screen_height_);
-    first_display_ = {0, 0, screen_width_, screen_height_};
+    int width = 0, height = 0;
+    SDL_GetWindowSize(foreign_, &width, &height);
     display_count_ = 1;
     desktop_x_ = desktop_y_ = 0;
     if (x11_display_ != nullptr && sdl_x11_watch_size(x11_display_, xid, watched_width_, watched_height_)) {
       watched_ = xid;
-      screen_width_ = watched_width_;
-      screen_height_ = watched_height_;
+      width = watched_width_;
+      height = watched_height_;
     }
+    take_size(width, height, first);
+    first_display_ = {0, 0, screen_width_, screen_height_};
   } else {
     display_count_ = std::max(1, SDL_GetNumVideoDisplays());
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -84,8 +86,7 @@ bool SdlHost::start_video() {
     }
     desktop_x_ = left;
     desktop_y_ = top;
-    screen_width_ = right - left;
-    screen_height_ = bottom - top;
+    take_size(right - left, bottom - top, first);
   }
   // Uploads keep to the fastest monitor's refresh; 60 a second when none says.
   int fastest = 0;
@@ -99,6 +100,7 @@ bool SdlHost::start_video() {
   text_input_ = false;
   screen_changed_ = false;
   screen_change_said_ = false;
+  size_pending_ = false;
   return true;
 }
 
@@ -129,7 +131,7 @@ bool SdlHost::reopen() {
   stop_video();
   after_reopen_ = true;
   overlay_ = SdlFpsOverlay();
-  return start_video();
+  return start_video(false);
 }
 
 }  // namespace host::sdl
