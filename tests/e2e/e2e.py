@@ -48,7 +48,7 @@ def main():
     if args.case not in CASES:
         print(f"e2e: no case {args.case!r}; cases: {' '.join(CASES)}", file=sys.stderr)
         return 2
-    screen = "1600x900x24" if args.case == "saver-follows-resize" else "1024x768x24"
+    screen = "1600x900x24" if args.case in ("saver-follows-resize", "signals-huge-window") else "1024x768x24"
     session = None
 
     # A case that hangs fails with its log before ctest's timeout kills it without one.

@@ -8,6 +8,8 @@
 //   e2e_xhelper area ID X Y W H    "LIT WHITE": the fractions of non-black and of pure white
 //                                  pixels in a part of a window
 //   e2e_xhelper window W H X Y PARENT   the same window as a child of PARENT (a preview pane)
+//   e2e_xhelper storm ID MS W H [W H]...  resizes a window through the sizes in turn, one
+//                                  every 5 ms (200 a second) for MS ms, and leaves it at the last
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -150,6 +153,24 @@ int close_window(Display* display, Window window) {
   return 0;
 }
 
+int storm(Display* display, Window window, int ms, const int* sizes, int count) {
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int i = 0;; ++i) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= ms) break;
+    const int* size = sizes + 2 * (i % count);
+    XResizeWindow(display, window, unsigned(size[0]), unsigned(size[1]));
+    XFlush(display);
+    usleep(5000);
+  }
+  const int* last = sizes + 2 * (count - 1);
+  XResizeWindow(display, window, unsigned(last[0]), unsigned(last[1]));
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +201,14 @@ int main(int argc, char** argv) {
     status = same(display, window, argv[2]);
   } else if (std::strcmp(command, "cursor") == 0) {
     status = cursor(display);
+  } else if (std::strcmp(command, "storm") == 0 && argc >= 6 && argc % 2 == 0) {
+    int sizes[64];
+    int count = 0;
+    for (int i = 4; i + 1 < argc && count < 32; i += 2, ++count) {
+      sizes[2 * count] = std::atoi(argv[i]);
+      sizes[2 * count + 1] = std::atoi(argv[i + 1]);
+    }
+    status = storm(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), sizes, count);
   } else if (std::strcmp(command, "close") == 0 && argc >= 3) {
     status = close_window(display, Window(std::strtoul(argv[2], nullptr, 0)));
   } else {

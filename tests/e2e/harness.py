@@ -170,7 +170,12 @@ class Session:
         config = os.path.join(self.temp, "config")
         os.makedirs(config, exist_ok=True)
         env["XDG_CONFIG_HOME"] = config
-        env.update(extra)
+        # None takes a variable out.
+        for name, value in extra.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         return env
 
     def start(self, argv, name=None, **env):

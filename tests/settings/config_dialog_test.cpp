@@ -269,8 +269,9 @@ TEST_F(ConfigDialog, LooksComplete) {
 // after any OK and the old file stays as it was. MORVELANT_MESSAGEBOX_PNG=file
 // keeps a picture of the box.
 TEST_F(ConfigDialog, AnUnwritableFolderShowsAMessageBoxAndKeepsTheFile) {
-  enum class Close { Enter, Escape, ClickOk, CloseBox };
-  for (Close how : {Close::Enter, Close::Escape, Close::ClickOk, Close::CloseBox}) {
+  // Terminate: a signal while the box is up ends the box, the dialog and the run.
+  enum class Close { Enter, Escape, ClickOk, CloseBox, Terminate };
+  for (Close how : {Close::Enter, Close::Escape, Close::ClickOk, Close::CloseBox, Close::Terminate}) {
     SCOPED_TRACE("closed by way " + std::to_string(static_cast<int>(how)));
     store("250");
     const std::optional<std::string> before = file_bytes();
@@ -307,6 +308,12 @@ TEST_F(ConfigDialog, AnUnwritableFolderShowsAMessageBoxAndKeepsTheFile) {
       case Close::Escape: key(t + 550, VK_ESCAPE); break;
       case Close::ClickOk: click(t + 550, IDOK); break;
       case Close::CloseBox: close(t + 550); break;
+      case Close::Terminate: {
+        host::Event e;
+        e.type = host::EventType::Terminate;
+        host_->schedule(t + 550, e);
+        break;
+      }
     }
     EXPECT_EQ(run(), 1) << "the dialog ends as after OK";
     EXPECT_LT(host_->elapsed_ms(), t + 1000) << "and at once";
