@@ -161,8 +161,24 @@ TEST_F(SettingsSave, FileSizeLimitRefusesTheWrite) {
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
+// A mount namespace of this (single-threaded, forked) process's own: as root
+// directly, otherwise inside a user namespace that maps the user onto itself.
+bool own_mount_namespace() {
+  if (unshare(CLONE_NEWNS) == 0) return true;
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  auto put = [](const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  return put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", uid + " " + uid + " 1") &&
+         put("/proc/self/gid_map", gid + " " + gid + " 1");
+}
+
 // A small tmpfs, filled up, in a mount namespace of a child; skipped where the
-// test may not mount.
+// test may not mount (no user namespaces for a user who is not root).
 TEST_F(SettingsSave, FullFileSystemRefusesTheWrite) {
   const std::filesystem::path mount_point = temp_.path() / "small";
   std::filesystem::create_directories(mount_point);
@@ -172,7 +188,7 @@ TEST_F(SettingsSave, FullFileSystemRefusesTheWrite) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(report[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (!own_mount_namespace() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("morvelant-test", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
       _exit(77);
     static int g_report;
@@ -201,7 +217,7 @@ TEST_F(SettingsSave, FullFileSystemRefusesTheWrite) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here (nor a user namespace to make one in)";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: claimed success, 2: old file changed, 3: a temporary file left";
   EXPECT_EQ(said, "cannot write the settings file " + (mount_point / "control.ini").string() +
                       ": No space left on device; the setting was not saved");
