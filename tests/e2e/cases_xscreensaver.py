@@ -42,14 +42,15 @@ def run_by_xscreensaver(s, program):
         return [*switch, "env", f"HOME={home}", f"XDG_CONFIG_HOME={home}/.config", "PATH=/usr/bin:/bin", *argv]
 
     s.start(as_daemon_user([daemon, "--no-splash", "--verbose"]), "xscreensaver")
-    check(wait_until(lambda: s.run(as_daemon_user([command, "-time"])).returncode == 0, 15, 0.2),
-          "the XScreenSaver daemon did not come up")
+    # Deadlines for a loaded machine: each wait ends as soon as what it waits for is there.
+    check(wait_until(lambda: s.run(as_daemon_user([command, "-time"])).returncode == 0, 30, 0.2),
+          "the XScreenSaver daemon did not come up within 30 s")
     check(s.non_black() == 0, "the screen is not black before the daemon blanks it")
     result = s.run(as_daemon_user([command, "-activate"]))
     check(result.returncode == 0, f"xscreensaver-command -activate failed: {result.stderr}")
-    check(wait_until(lambda: processes_running(hack), 10), "the daemon did not start the hack")
+    check(wait_until(lambda: processes_running(hack), 20), "the daemon did not start the hack within 20 s")
     pids = processes_running(hack)
-    check(wait_until(lambda: s.non_black() > 0.01, 10), "the hack drew nothing on the saver's window")
+    check(wait_until(lambda: s.non_black() > 0.01, 20), "the hack drew nothing on the saver's window in 20 s")
     time.sleep(10)
     now = processes_running(hack)
     check(set(now) == set(pids), f"the hack did not survive 10 seconds as it was started: pids {pids}, then {now}")
@@ -62,8 +63,8 @@ def run_by_xscreensaver(s, program):
     asked = time.monotonic()
     # The hack must go on SIGTERM; how fast is measured and printed, not asserted
     # (a shared CI machine's clock proves nothing), with a generous limit so a hang fails.
-    check(wait_until(lambda: not processes_running(hack), 10.0, 0.02),
-          "the hack was still there 10 seconds after -deactivate")
+    check(wait_until(lambda: not processes_running(hack), 15.0, 0.02),
+          "the hack was still there 15 seconds after -deactivate")
     print(f"the hack was gone {1000 * (time.monotonic() - asked):.0f} ms after -deactivate")
 
 

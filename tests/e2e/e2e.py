@@ -24,7 +24,7 @@ from harness import Failure, Session  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Below the tests' TIMEOUT in CMakeLists.txt.
-CASE_SECONDS = 100
+CASE_SECONDS = 110
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn
