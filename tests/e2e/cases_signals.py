@@ -11,6 +11,7 @@ import tempfile
 import threading
 import time
 
+from cases_saver import dialog_type
 from harness import check, start_saver, wait_until
 
 ENDING = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -46,10 +47,10 @@ def segments_of(pid):
 class Hack:
     """The saver as a hack in a window of its own, with a lock folder of its own."""
 
-    def __init__(self, s, width, height, *args, x=0, y=0):
+    def __init__(self, s, width, height, *args, x=0, y=0, runtime=None, window=None):
         self.s = s
-        self.runtime = runtime_dir(s)
-        self.window = s.window(width, height, x, y)
+        self.runtime = runtime or runtime_dir(s)
+        self.window = window or s.window(width, height, x, y)
         self.saver = start_saver(s, "--root", *args, XSCREENSAVER_WINDOW=self.window, XDG_RUNTIME_DIR=self.runtime)
 
     def wait_running(self):
@@ -167,21 +168,28 @@ def case_signals_every_ending(s):
 
 
 def case_signals_full_screen_and_dialog(s):
-    # The saver's own window and the settings dialog: a signal (twice, the second in the
-    # clean-up) ends each within a second, with the cursor back and no lock file.
-    for args, title in (((), "Morvelant"), (("/c",), "Morvelant")):
+    # The saver's own window, the settings dialog, and the message box a save that
+    # fails shows over it: a signal (twice, the second in the clean-up) ends each
+    # within a second, with the cursor back and no lock file.
+    unwritable = os.path.join(s.temp, "not-a-folder")
+    open(unwritable, "w").close()
+    for args, what in (((), "the saver"), (("/c",), "the dialog"), (("/c",), "the message box")):
         runtime = runtime_dir(s)
-        saver = start_saver(s, *args, XDG_RUNTIME_DIR=runtime)
-        s.find_window(title)
+        env = {"XDG_CONFIG_HOME": unwritable} if what == "the message box" else {}
+        saver = start_saver(s, *args, XDG_RUNTIME_DIR=runtime, **env)
+        window = s.find_window("Morvelant")
         if not args:
             check(s.cursor() == "hidden", "the cursor shows over the saver")
+        if what == "the message box":
+            # OK saves into a folder that cannot be made: the box tells why.
+            dialog_type(s, window, ("250", "Return"))
+            s.find_window("Error")
         asked = time.monotonic()
         saver.proc.send_signal(signal.SIGTERM)
         time.sleep(0.003)
         saver.proc.send_signal(signal.SIGTERM)
         status = saver.wait_exit(10, "two SIGTERMs")
         took = time.monotonic() - asked
-        what = "the dialog" if args else "the saver"
         check(status == 0, f"{what}: status {status} after two SIGTERMs; stderr:\n{saver.stderr()}")
         check(took <= ANSWER_S, f"{what}: two SIGTERMs answered after {took:.2f} s")
         check(lock_files(runtime) == [], f"{what}: the lock file stayed: {lock_files(runtime)}")
@@ -308,3 +316,19 @@ def case_signals_dbus_autolaunch(s):
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+
+def case_signals_killed_lock_blocks_nothing(s):
+    # SIGKILL leaves the lock file (nothing can run), but not the lock: the next start
+    # on the same window runs, and its own ending removes the file.
+    runtime = runtime_dir(s)
+    window = s.window(320, 200)
+    first = start_saver(s, "--root", XSCREENSAVER_WINDOW=window, XDG_RUNTIME_DIR=runtime)
+    check(wait_until(lambda: len(lock_files(runtime)) == 1, 10), f"the saver took no lock: {first.stderr()}")
+    first.proc.send_signal(signal.SIGKILL)
+    first.wait_exit(10, "SIGKILL")
+    check(len(lock_files(runtime)) == 1, "SIGKILL took the lock file away: the case proves nothing")
+    hack = Hack(s, 320, 200, runtime=runtime, window=window)
+    check(wait_until(lambda: s.non_black(window) > 0.01 or not hack.saver.alive(), 10) and hack.saver.alive(),
+          f"the next start did not run over the file SIGKILL left: {hack.saver.stderr()}")
+    hack.end_by(signal.SIGTERM, "SIGTERM after a start over a stale lock file")
