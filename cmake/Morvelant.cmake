@@ -12,6 +12,8 @@ function(morvelant_test)
     set(test_main GTest::gtest_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest ${test_main} GTest::gmock)
+  # The tests' own helpers (tests/support/*.h).
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # A case that skips (GTEST_SKIP, with its reason) is reported by CTest as skipped, not passed.
   set(props PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(T_LABELS)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "resource.h"
 #include "user/counts.h"
 #include "user_private.h"
+#include "virtual_deadline.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ class ConfigDialog : public ::testing::Test {
     auto h = std::make_unique<host::HeadlessHost>(640, 480);
     host_ = h.get();
     host::install(std::move(h));
-    host_->set_end_time(60000);  // a script that goes wrong ends at 60 virtual seconds
+    host_->set_end_time(kScriptEndMs);  // a script that goes wrong ends at 60 virtual seconds
   }
   void TearDown() override {
     user::reset_task_state();
@@ -137,10 +139,16 @@ class ConfigDialog : public ::testing::Test {
     return text;
   }
 
-  int16_t run() { return DialogBox(g_hInstance, MAKEINTRESOURCE(IDD_CONFIG), nullptr, ConfigDlgProc); }
+  // A dialog that does not end even when the run does fails the test at once.
+  int16_t run() {
+    test_support::VirtualDeadline deadline(*host_, std::max(host_->elapsed_ms(), kScriptEndMs) + 1000,
+                                           "the dialog did not end, not even when the run did");
+    return DialogBox(g_hInstance, MAKEINTRESOURCE(IDD_CONFIG), nullptr, ConfigDlgProc);
+  }
 
   std::string dir_;
   std::optional<std::string> old_config_;
+  static constexpr uint64_t kScriptEndMs = 60000;
   host::HeadlessHost* host_ = nullptr;
 };
 
@@ -315,6 +323,7 @@ TEST_F(ConfigDialog, AnUnwritableFolderShowsAMessageBoxAndKeepsTheFile) {
         break;
       }
     }
+    test_support::VirtualDeadline deadline(*host_, t + 5000, "the message box or the dialog under it did not close");
     EXPECT_EQ(run(), 1) << "the dialog ends as after OK";
     EXPECT_LT(host_->elapsed_ms(), t + 1000) << "and at once";
     EXPECT_TRUE(seen.box) << "no message box";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "kernel/resources.h"
 #include "caret.h"
 #include "user/counts.h"
+#include "virtual_deadline.h"
 #include "windows.h"
 
 namespace dialog_test {
@@ -166,7 +168,7 @@ class DialogTest : public ::testing::Test {
     register_test_dialog();
     current_record() = &record_;
     // A script that goes wrong must not hang the test: the run ends at 60 virtual seconds.
-    host_->set_end_time(60000);
+    host_->set_end_time(kScriptEndMs);
   }
   void TearDown() override {
     current_record() = nullptr;
@@ -233,7 +235,12 @@ class DialogTest : public ::testing::Test {
     host_->schedule(ms, e);
   }
 
-  int16_t run(int id = kTestDialog) { return DialogBox(nullptr, MAKEINTRESOURCE(id), nullptr, recording_proc); }
+  // A dialog that does not end even when the run does fails the test at once.
+  int16_t run(int id = kTestDialog, DLGPROC procedure = recording_proc) {
+    test_support::VirtualDeadline deadline(*host_, std::max(host_->elapsed_ms(), kScriptEndMs) + 1000,
+                                           "the dialog did not end, not even when the run did");
+    return DialogBox(nullptr, MAKEINTRESOURCE(id), nullptr, procedure);
+  }
 
   HWND item(int id) const { return GetDlgItem(record_.dialog, static_cast<int16_t>(id)); }
   int focused_id() const {
@@ -241,6 +248,7 @@ class DialogTest : public ::testing::Test {
     return f ? GetDlgCtrlID(f) : 0;
   }
 
+  static constexpr uint64_t kScriptEndMs = 60000;
   host::HeadlessHost* host_ = nullptr;
   Record record_;
 };

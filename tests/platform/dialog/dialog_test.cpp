@@ -7,6 +7,7 @@
 
 #include "gdi/counts.h"
 #include "user_private.h"
+#include "virtual_deadline.h"
 
 namespace dialog_test {
 namespace {
@@ -417,6 +418,7 @@ TEST_F(DialogTest, MessageBoxClosesWithIdokEveryWay) {
     if (c.way == Way::Enter) key(t + 150, VK_RETURN);
     if (c.way == Way::Escape) key(t + 150, VK_ESCAPE);
     if (c.way == Way::CloseBox) close_window(t + 150);
+    test_support::VirtualDeadline deadline(*host_, t + 5000, "the message box did not close");
     EXPECT_EQ(MessageBox(nullptr, "The file & the reason", c.type == MB_OK ? "Note" : nullptr, c.type), IDOK);
     EXPECT_LT(host_->elapsed_ms(), t + 500);
     EXPECT_EQ(text, "The file & the reason");

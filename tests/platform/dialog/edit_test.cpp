@@ -183,7 +183,7 @@ TEST_F(DialogTest, TheEditFieldNotifiesChanges) {
   type(200, "12");
   key(300, VK_BACK);
   key(400, VK_RETURN);
-  EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(kTestDialog), nullptr, proc), IDOK);
+  EXPECT_EQ(run(kTestDialog, proc), IDOK);
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(record_.field_at_end, "1");
 }
