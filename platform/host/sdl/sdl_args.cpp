@@ -1,5 +1,6 @@
 #include "sdl_args.h"
 
+#include "host/program_name.h"
 #include "options.h"
 
 namespace host::sdl {
@@ -17,11 +18,11 @@ SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscre
       root = true;
     } else if (arg == "--window-id" || arg == "-window-id") {
       if (i + 1 >= args.size()) {
-        start.error = "morvelant: " + arg + " needs a window id after it.";
+        start.error = std::string(program_name()) + ": " + arg + " needs a window id after it.";
         return start;
       }
       if (!sdl_parse_window_id(args[i + 1], id)) {
-        start.error = "morvelant: " + arg + " needs a window id, not '" + args[i + 1] + "'.";
+        start.error = std::string(program_name()) + ": " + arg + " needs a window id, not '" + args[i + 1] + "'.";
         return start;
       }
       have_id = true;
@@ -29,7 +30,7 @@ SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscre
     } else if (arg.rfind("--window-id=", 0) == 0 || arg.rfind("-window-id=", 0) == 0) {
       std::string value = arg.substr(arg.find('=') + 1);
       if (!sdl_parse_window_id(value, id)) {
-        start.error = "morvelant: --window-id needs a window id, not '" + value + "'.";
+        start.error = std::string(program_name()) + ": --window-id needs a window id, not '" + value + "'.";
         return start;
       }
       have_id = true;
@@ -42,7 +43,8 @@ SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscre
   }
   if (xscreensaver_window != nullptr && *xscreensaver_window != '\0') {
     if (!sdl_parse_window_id(xscreensaver_window, id)) {
-      start.error = std::string("morvelant: XSCREENSAVER_WINDOW holds no window id ('") + xscreensaver_window + "').";
+      start.error =
+          std::string(program_name()) + ": XSCREENSAVER_WINDOW holds no window id ('" + xscreensaver_window + "').";
       return start;
     }
     start.placement = SdlPlacement::ForeignWindow;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/program_name.h"
 #include "sdl_args.h"
 #include "sdl_dirty.h"
 #include "sdl_events.h"

@@ -54,9 +54,9 @@ void SdlHost::take_size(int width, int height, bool first) {
       refused_width_ = width;
       refused_height_ = height;
       std::fprintf(stderr,
-                   "morvelant: a screen of %d x %d would need %llu MiB for its picture, more than the %llu MiB "
+                   "%s: a screen of %d x %d would need %llu MiB for its picture, more than the %llu MiB "
                    "the saver may take, so it draws at %d x %d.\n",
-                   width, height,
+                   program_name(), width, height,
                    (unsigned long long)(uint64_t(fit.width) * uint64_t(fit.height) * kPictureBytesPerPixel >> 20),
                    (unsigned long long)(std::min(budget, kLargestCanvasBytes / 4 * kPictureBytesPerPixel) >> 20),
                    keep.width, keep.height);

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
+#include "host/program_name.h"
 #include "sdl_x11.h"
 
 namespace host::sdl {
@@ -56,8 +58,9 @@ void* sdl_watchdog(void*) {
     deadline.tv_nsec -= 1000000000L;
   }
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
-  static const char message[] = "morvelant: ended by a signal before its clean-up could finish.\n";
-  ssize_t ignored = write(2, message, sizeof message - 1);
+  static const char message[] = ": ended by a signal before its clean-up could finish.\n";
+  ssize_t ignored = write(2, program_name(), std::strlen(program_name()));
+  ignored = write(2, message, sizeof message - 1);
   (void)ignored;
   sdl_fatal_exit(0);
 }

@@ -12,7 +12,8 @@ namespace host::sdl {
 
 bool SdlHost::start_video(bool first) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "morvelant: cannot open the display %s (SDL: %s).\n", display_.c_str(), SDL_GetError());
+    std::fprintf(stderr, "%s: cannot open the display %s (SDL: %s).\n", program_name(), display_.c_str(),
+                 SDL_GetError());
     return false;
   }
   video_started_ = true;
@@ -29,18 +30,18 @@ bool SdlHost::start_video(bool first) {
   if (hack()) {
     unsigned long xid = start_.window;
     if (start_.placement == SdlPlacement::RootWindow && !sdl_x11_root_window(nullptr, xid)) {
-      std::fprintf(stderr, "morvelant: cannot find the root window of the display %s.\n", display_.c_str());
+      std::fprintf(stderr, "%s: cannot find the root window of the display %s.\n", program_name(), display_.c_str());
       return false;
     }
     start_.window = xid;
     if (!sdl_x11_window_exists(nullptr, xid)) {
-      std::fprintf(stderr, "morvelant: there is no window 0x%lx on the display %s.\n", xid, display_.c_str());
+      std::fprintf(stderr, "%s: there is no window 0x%lx on the display %s.\n", program_name(), xid, display_.c_str());
       return false;
     }
     foreign_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(xid)));
     foreign_taken_ = false;
     if (foreign_ == nullptr) {
-      std::fprintf(stderr, "morvelant: cannot draw into the window 0x%lx on the display %s (SDL: %s).\n", xid,
+      std::fprintf(stderr, "%s: cannot draw into the window 0x%lx on the display %s (SDL: %s).\n", program_name(), xid,
                    display_.c_str(), SDL_GetError());
       return false;
     }
@@ -80,7 +81,7 @@ bool SdlHost::start_video(bool first) {
       }
     }
     if (right <= left || bottom <= top) {
-      std::fprintf(stderr, "morvelant: the display %s reports no monitor (SDL: %s).\n", display_.c_str(),
+      std::fprintf(stderr, "%s: the display %s reports no monitor (SDL: %s).\n", program_name(), display_.c_str(),
                    SDL_GetError());
       return false;
     }

@@ -36,8 +36,8 @@ bool SdlHost::view_of(void* self, uint32_t sdl_window_id, SdlWindowView& view) {
 // program with status 1. The sentence is said here, while SDL still knows why.
 WindowId SdlHost::fail_window(const char* what) {
   char text[512];
-  std::snprintf(text, sizeof text, "morvelant: cannot make %s on the display %s (SDL: %s).", what, display_.c_str(),
-                SDL_GetError());
+  std::snprintf(text, sizeof text, "%s: cannot make %s on the display %s (SDL: %s).", program_name(), what,
+                display_.c_str(), SDL_GetError());
   if (failure_.empty()) {
     failure_ = text;
     std::fprintf(stderr, "%s\n", text);

@@ -13,6 +13,7 @@
 #include <SDL_syswm.h>
 
 #include "host/host.h"
+#include "host/program_name.h"
 
 #include <atomic>
 #include <cstdio>
@@ -45,7 +46,7 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
   }
   char text[160] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "morvelant: X error: %s (request %d, resource 0x%lx)\n", text, int(error->request_code),
+  std::fprintf(stderr, "%s: X error: %s (request %d, resource 0x%lx)\n", program_name(), text, int(error->request_code),
                error->resourceid);
   return 0;
 }
@@ -53,8 +54,9 @@ int sdl_on_x_error(Display* display, XErrorEvent* error) {
 int sdl_on_x_io_error(Display*) {
   // The connection is gone: nothing can be drawn or shown any more.
   if (s_mode == SdlXErrors::EndQuietly) sdl_fatal_exit(0);
-  static const char message[] = "morvelant: the connection to the display was lost.\n";
-  ssize_t ignored = write(2, message, sizeof message - 1);
+  static const char message[] = ": the connection to the display was lost.\n";
+  ssize_t ignored = write(2, program_name(), std::strlen(program_name()));
+  ignored = write(2, message, sizeof message - 1);
   (void)ignored;
   sdl_fatal_exit(1);
 }
