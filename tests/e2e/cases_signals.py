@@ -328,7 +328,8 @@ def case_signals_killed_lock_blocks_nothing(s):
     first.proc.send_signal(signal.SIGKILL)
     first.wait_exit(10, "SIGKILL")
     check(len(lock_files(runtime)) == 1, "SIGKILL took the lock file away: the case proves nothing")
+    left = s.non_black(window)  # the killed saver's last picture stays in the window
     hack = Hack(s, 320, 200, runtime=runtime, window=window)
-    check(wait_until(lambda: s.non_black(window) > 0.01 or not hack.saver.alive(), 10) and hack.saver.alive(),
+    check(wait_until(lambda: s.non_black(window) != left or not hack.saver.alive(), 10) and hack.saver.alive(),
           f"the next start did not run over the file SIGKILL left: {hack.saver.stderr()}")
     hack.end_by(signal.SIGTERM, "SIGTERM after a start over a stale lock file")
