@@ -1,5 +1,8 @@
 // Device contexts: memory and surface DCs, attributes, saved states, clipping, regions.
+#include <cstdlib>
+
 #include "objects.h"
+#include "gdi/helpers.h"
 #include "gdi/surface_dc.h"
 #include "host/host.h"
 #include "kernel/trace.h"
@@ -176,6 +179,22 @@ BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
+// ---- The logical resolution ----------------------------------------------------------------
+int gdi::nearest_dpi_step(int display_dpi) {
+  constexpr int kSteps[] = {96, 120, 144, 192};
+  int best = kSteps[0];
+  for (int step : kSteps)
+    if (std::abs(display_dpi - step) < std::abs(display_dpi - best)) best = step;
+  return best;
+}
+
+int gdi::logical_dpi() { return nearest_dpi_step(host::current().dpi()); }
+
+int gdi::scale_for_dpi(int pixels_at_96) {
+  int dpi = logical_dpi();
+  return (pixels_at_96 * dpi + (pixels_at_96 >= 0 ? 48 : -48)) / 96;
+}
+
 // ---- GetDeviceCaps (GDI.80) -----------------------------------------------------------------
 int16_t GetDeviceCaps(HDC hdc, int16_t index) {
   if (!dc_from_handle(hdc, "GetDeviceCaps")) return 0;
@@ -185,7 +204,7 @@ int16_t GetDeviceCaps(HDC hdc, int16_t index) {
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return static_cast<int16_t>(gdi::logical_dpi());
     default: return 0;
   }
 }

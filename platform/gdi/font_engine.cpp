@@ -23,6 +23,7 @@
 #include <strings.h>
 #include <tuple>
 
+#include "gdi/helpers.h"
 #include "kernel/trace.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -414,8 +415,12 @@ RealizedFont& realize(const LOGFONT& logFont) {
 
 LOGFONT dialog_logfont(int points, const char* faceName) {
   LOGFONT lf{};
-  // Points at 96 dots per inch, as MulDiv(points, 96, 72) rounds.
-  lf.lfHeight = static_cast<int16_t>(-((points * 96 + 36) / 72));
+  // Points at 96 dots per inch, as MulDiv(points, 96, 72) rounds, then scaled to
+  // the logical resolution: 8 points are 11 pixels at 96 dpi, 14 at 120, 17 at 144
+  // and 22 at 192. Rounding the points anew at each resolution (13 pixels at 120)
+  // would give a dialog a tenth smaller in inches than at 96 dpi.
+  const int at_96 = (points * 96 + 36) / 72;
+  lf.lfHeight = static_cast<int16_t>(-scale_for_dpi(at_96));
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = ANSI_CHARSET;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;

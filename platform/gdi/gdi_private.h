@@ -65,6 +65,9 @@ struct Brush {
 struct Font {
   LOGFONT logfont{};
   Stock stock = Stock::No;
+  // A stock font's height on a 96-dpi screen; its logfont follows the logical
+  // resolution (the system font is a 16-pixel cell at 96 dpi, 32 at 192).
+  int16_t height_at_96 = 0;
   uint32_t uses = 0;
 };
 

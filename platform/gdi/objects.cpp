@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gdi/counts.h"
+#include "gdi/helpers.h"
 #include "objects.h"
 #include "kernel/trace.h"
 
@@ -59,6 +60,7 @@ void make_stock(Tables& t) {
     auto f = std::make_unique<Font>();
     f->logfont = lf;
     f->stock = Stock::Yes;
+    f->height_at_96 = lf.lfHeight;
     t.stock[index] = make_handle<HGDIOBJ>(t.fonts.add(std::move(f)));
     ++t.stock_fonts;
   };
@@ -164,9 +166,17 @@ RegionObject* region_from_handle(HRGN region, const char* caller) {
   return lookup(tables().regions, region, caller, "HRGN");
 }
 
+namespace {
+// Read when it is used, so a stock font follows the host it is used on.
+const LOGFONT& current_logfont(Font& f) {
+  if (f.height_at_96 != 0) f.logfont.lfHeight = static_cast<int16_t>(scale_for_dpi(f.height_at_96));
+  return f.logfont;
+}
+}  // namespace
+
 const LOGFONT* font_from_handle(HFONT font) {
   Font* f = tables().fonts.get(handle_value(font));
-  return f ? &f->logfont : nullptr;
+  return f ? &current_logfont(*f) : nullptr;
 }
 
 HFONT create_font_object(const LOGFONT& logfont) {
@@ -398,7 +408,7 @@ int16_t GetObject(HGDIOBJ object, int16_t cbBuffer, void* buffer) {
     bm.bmBits = nullptr;
     return copy_out(bm);
   }
-  if (Font* f = t.fonts.get(value)) return copy_out(f->logfont);
+  if (Font* f = t.fonts.get(value)) return copy_out(current_logfont(*f));
   if (t.pens.get(value) || t.brushes.get(value)) {
     kernel::warn("gdi", "GetObject: pens and brushes are not described");
     return 0;

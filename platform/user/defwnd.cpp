@@ -36,7 +36,7 @@ void ring(HDC hdc, int width, int height, int k, COLORREF color) {
 
 void draw_caption(HDC hdc, const Window& w, int width) {
   int f = w.insets.left;
-  int left = f, top = f, right = width - f, bottom = f + kCaptionHeight - 1;
+  int left = f, top = f, right = width - f, bottom = f + caption_height() - 1;
   COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
   fill(hdc, left, top, right, bottom, GetSysColor(w.caption_active ? COLOR_ACTIVECAPTION : kColorInactiveCaption));
   fill(hdc, left, bottom, right, bottom + 1, frame);

@@ -47,7 +47,7 @@ MORVELANT_API int16_t GetSystemMetrics(int16_t index) {
     case SM_CYSCREEN: return static_cast<int16_t>(user::current_host().screen().h);
     case SM_CXBORDER:
     case SM_CYBORDER: return user::kBorder;
-    case SM_CYCAPTION: return user::kCaptionHeight;
+    case SM_CYCAPTION: return static_cast<int16_t>(user::caption_height());
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return user::kDlgFrame;
     case kSmCxFrame:

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/helpers.h"
 #include "gdi/region.h"
 #include "host/host.h"
 #include "kernel/handles.h"
@@ -43,7 +44,9 @@ constexpr int kColorInactiveCaptionText = 19;
 constexpr int kBorder = 1;
 constexpr int kDlgFrame = 4;
 constexpr int kThickFrame = 4;
-constexpr int kCaptionHeight = 20;  // the bar and the line under it
+// The bar and the line under it: a line of the system font, so it grows with the
+// logical resolution (20 pixels at 96 dpi, 40 at 192).
+inline int caption_height() { return gdi::scale_for_dpi(20); }
 
 // ---- Classes (class.cpp) -----------------------------------------------------------
 

@@ -157,7 +157,7 @@ gdi::Box frame_insets(DWORD style, bool child) {
   if (dialog_frame) width = kDlgFrame;
   else if (style & WS_THICKFRAME) width = kThickFrame;
   else if (style & WS_BORDER) width = kBorder;
-  int top = width + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
+  int top = width + ((style & WS_CAPTION) == WS_CAPTION ? caption_height() : 0);
   return {width, top, width, width};
 }
 

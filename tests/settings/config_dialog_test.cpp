@@ -18,6 +18,7 @@
 #include "../platform/kernel/temp_config.h"
 #include "configdlg.h"
 #include "delay.h"
+#include "dialog_template.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "module.h"
@@ -25,6 +26,7 @@
 #include "user/counts.h"
 #include "user_private.h"
 #include "virtual_deadline.h"
+#include "windows.h"
 
 namespace {
 
@@ -336,6 +338,152 @@ TEST_F(ConfigDialog, AnUnwritableFolderShowsAMessageBoxAndKeepsTheFile) {
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(user::live_counts().windows, 0u);
     ASSERT_EQ(chmod(ini().parent_path().c_str(), 0700), 0);
+  }
+}
+
+// ---- The screen's resolution ---------------------------------------------------------------
+
+// What does not fit in a dialog as it is shown: each control's text in its own
+// font against the control's client area (statics wrapped as they draw), and the
+// caption's line of the system font against the caption bar.
+std::vector<std::string> ClippedTexts(HWND dialog) {
+  std::vector<std::string> problems;
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto extent = [&](HFONT font, const std::string& text, int width, UINT flags) {
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, static_cast<int16_t>(width), 0};
+    DrawText(dc, text.c_str(), static_cast<int16_t>(text.size()), &r, static_cast<int16_t>(flags | DT_CALCRECT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    return std::make_pair(static_cast<int>(r.right - r.left), std::max<int>(r.bottom - r.top, tm.tmHeight));
+  };
+  user::Window* w = user::window(dialog);
+  if (!w) return {"no dialog"};
+  RECT outer{};
+  GetWindowRect(dialog, &outer);
+  auto [cw, ch] = extent(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)), w->text, 1000, DT_SINGLELINE);
+  const int bar = GetSystemMetrics(SM_CYCAPTION) - 1, bar_width = outer.right - outer.left - 2 * bar;
+  if (ch > bar || cw > bar_width)
+    problems.push_back("caption '" + w->text + "' " + std::to_string(cw) + " x " + std::to_string(ch) + " in " +
+                       std::to_string(bar_width) + " x " + std::to_string(bar));
+  for (HWND child : w->children) {
+    user::Window* c = user::window(child);
+    if (!c || c->text.empty() || (c->style & 0x0F) == SS_ICON) continue;
+    RECT client{};
+    GetClientRect(child, &client);
+    const std::string& name = c->cls->name;
+    auto font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(SendMessage(child, WM_GETFONT, 0, 0)));
+    // Room for a push button's frame and its pressed shift; an edit field's text has a line of its own.
+    const int room_x = name == "BUTTON" ? 8 : 0, room_y = name == "BUTTON" ? 4 : 0;
+    UINT flags = name == "STATIC" ? DT_WORDBREAK | DT_EXPANDTABS : DT_SINGLELINE;
+    auto [tw, th] = extent(font, c->text, client.right - room_x, flags);
+    if (tw > client.right - room_x || th > client.bottom - room_y)
+      problems.push_back(name + " '" + c->text + "' " + std::to_string(tw) + " x " + std::to_string(th) + " in " +
+                         std::to_string(client.right) + " x " + std::to_string(client.bottom));
+  }
+  DeleteDC(dc);
+  return problems;
+}
+
+// The dialog's template, as DialogBox reads it.
+user::dialog::DialogTemplate ConfigTemplate() {
+  HRSRC found = FindResource(g_hInstance, MAKEINTRESOURCE(IDD_CONFIG), RT_DIALOG);
+  const void* bytes = LockResource(LoadResource(g_hInstance, found));
+  auto parsed = user::dialog::parse_template(static_cast<const uint8_t*>(bytes), SizeofResource(g_hInstance, found));
+  EXPECT_TRUE(parsed.has_value());
+  return parsed.value_or(user::dialog::DialogTemplate{});
+}
+
+struct Resolution {
+  int display_dpi;  // what the host says
+  int logical_dpi;  // the step the dialog is made for
+};
+
+// On a screen of every resolution step the dialog keeps its layout in dialog
+// units, grows with the system font so that it keeps its size in inches (within
+// what whole-pixel fonts allow), and clips none of its texts.
+TEST_F(ConfigDialog, KeepsItsLayoutAndItsSizeInInchesAtEveryResolution) {
+  const user::dialog::DialogTemplate tmpl = ConfigTemplate();
+  ASSERT_EQ(tmpl.items.size(), 10u);
+  const Resolution resolutions[] = {{96, 96}, {110, 120}, {120, 120}, {144, 144}, {192, 192}, {250, 192}};
+  host_->set_screen_size(3840, 2160);
+  double inches_at_96[2] = {0, 0};
+  for (const Resolution& r : resolutions) {
+    SCOPED_TRACE(std::to_string(r.display_dpi) + " dpi");
+    host_->set_dpi(r.display_dpi);
+    struct Seen {
+      int logpixels = 0, width = 0, height = 0;
+      std::vector<std::string> layout, clipped;
+    } seen;
+    at(host_->elapsed_ms() + 200, [&] {
+      HWND d = dialog();
+      HDC dc = GetDC(d);
+      seen.logpixels = GetDeviceCaps(dc, LOGPIXELSY);
+      ReleaseDC(d, dc);
+      RECT client{}, size{0, 0, tmpl.cx, tmpl.cy};
+      GetClientRect(d, &client);
+      MapDialogRect(d, &size);
+      seen.width = client.right;
+      seen.height = client.bottom;
+      if (client.right != size.right || client.bottom != size.bottom) seen.layout.push_back("the client area");
+      POINT origin{0, 0};
+      ClientToScreen(d, &origin);
+      user::Window* w = user::window(d);
+      for (size_t i = 0; w && i < w->children.size() && i < tmpl.items.size(); ++i) {
+        const auto& item = tmpl.items[i];
+        if ((item.style & 0x0F) == SS_ICON && item.class_name == "STATIC") continue;  // an icon takes its own size
+        // Place and size are mapped each on its own, as the dialog manager makes the control.
+        RECT place{item.x, item.y, item.cx, item.cy};
+        MapDialogRect(d, &place);
+        RECT want{place.left, place.top, static_cast<int16_t>(place.left + place.right),
+                  static_cast<int16_t>(place.top + place.bottom)};
+        RECT got{};
+        GetWindowRect(w->children[i], &got);
+        OffsetRect(&got, static_cast<int16_t>(-origin.x), static_cast<int16_t>(-origin.y));
+        if (!EqualRect(&got, &want)) seen.layout.push_back("control " + std::to_string(i + 1));
+      }
+      seen.clipped = ClippedTexts(d);
+    });
+    key(host_->elapsed_ms() + 300, VK_ESCAPE);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(seen.logpixels, r.logical_dpi);
+    EXPECT_TRUE(seen.layout.empty()) << "not where the template puts it: " << ::testing::PrintToString(seen.layout);
+    EXPECT_TRUE(seen.clipped.empty()) << ::testing::PrintToString(seen.clipped);
+    const double inches[2] = {double(seen.width) / r.logical_dpi, double(seen.height) / r.logical_dpi};
+    if (r.logical_dpi == 96) {
+      inches_at_96[0] = inches[0];
+      inches_at_96[1] = inches[1];
+    }
+    for (int axis = 0; axis < 2; ++axis)
+      EXPECT_NEAR(inches[axis] / inches_at_96[axis], 1.0, 0.1) << (axis ? "height " : "width ") << inches[axis];
+  }
+}
+
+// The message box is built in dialog units from its text's size in the dialog
+// font: at every step its text and caption fit, and it grows with the font.
+TEST_F(ConfigDialog, MessageBoxTextFitsAtEveryResolution) {
+  host_->set_screen_size(3840, 2160);
+  int width_at_96 = 0;
+  for (int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    host_->set_dpi(dpi);
+    std::vector<std::string> clipped;
+    int width = 0;
+    at(host_->elapsed_ms() + 200, [&] {
+      clipped = ClippedTexts(GetActiveWindow());
+      RECT r{};
+      GetWindowRect(GetActiveWindow(), &r);
+      width = r.right - r.left;
+    });
+    key(host_->elapsed_ms() + 300, VK_ESCAPE);
+    MessageBox(nullptr,
+               "The settings could not be saved to /home/someone/.config/morvelant/control.ini: "
+               "Permission denied.",
+               "Morvelant", MB_OK | MB_ICONHAND);
+    EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
+    if (dpi == 96) width_at_96 = width;
+    EXPECT_NEAR(double(width) / dpi, double(width_at_96) / 96, 0.15 * width_at_96 / 96);
   }
 }
 

@@ -1,7 +1,7 @@
 // morvelant-record: runs the saver's real WinMain on the headless host for a
 // stretch of virtual time and writes what the screen shows as PNG files.
 //
-//   morvelant-record [--size WxH] [--seed N] [--seconds S] [--delay MS]
+//   morvelant-record [--size WxH] [--seed N] [--seconds S] [--delay MS] [--dpi N]
 //                    [--out FILE.png] [--frames DIR] [--canvas FILE.png] [--dialog FILE.png]
 //
 // The virtual calendar is set so that the saver's own seeding gives state N; the
@@ -47,6 +47,7 @@ struct Options {
   std::string secondsText = "60";
   bool hasDelay = false;
   unsigned delay = 0;
+  int dpi = 96;
   std::string out;
   std::string frames;
   std::string canvas;
@@ -104,13 +105,15 @@ const options::Program kProgram = {
     options::project_version(),
 };
 
-enum { kSize = 256, kSeed, kSeconds, kDelay, kOut, kFrames, kCanvas, kDialog };
+enum { kSize = 256, kSeed, kSeconds, kDelay, kDpi, kOut, kFrames, kCanvas, kDialog };
 
 const std::vector<options::Option> kOptions = {
     {"size", 0, options::Takes::Value, "WxH", "the screen, 1920x1080 unless given", kSize},
     {"seed", 0, options::Takes::Value, "N", "the seed of the figures (the virtual calendar), 1 unless given", kSeed},
     {"seconds", 0, options::Takes::Value, "S", "virtual seconds to run, 60 unless given", kSeconds},
     {"delay", 0, options::Takes::Value, "MS", "the delay setting for the run", kDelay},
+    {"dpi", 0, options::Takes::Value, "N", "the screen's dots per inch, 96 unless given (the dialog grows with it)",
+     kDpi},
     {"out", 0, options::Takes::Value, "FILE.png", "the screen at the end", kOut},
     {"frames", 0, options::Takes::Value, "DIR", "the screen after every step", kFrames},
     {"canvas", 0, options::Takes::Value, "FILE.png", "the canvas at the end", kCanvas},
@@ -140,6 +143,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
       if (!ParseUnsigned(value, 65535, &n)) return Usage("bad --delay '" + value + "' (want 0 to 65535)");
       o->hasDelay = true;
       o->delay = static_cast<unsigned>(n);
+    } else if (given.id == kDpi) {
+      if (!ParseUnsigned(value, 1000, &n) || n < 24) return Usage("bad --dpi '" + value + "' (want 24 to 1000)");
+      o->dpi = static_cast<int>(n);
     } else if (given.id == kOut) {
       o->out = value;
     } else if (given.id == kFrames) {
@@ -249,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   host::HeadlessHost* host = &support::InstallSaverHost(o.width, o.height, o.seed);
+  host->set_dpi(o.dpi);
   g_recording.host = host;
   g_recording.options = &o;
   WatchTheSteps();

@@ -84,6 +84,10 @@ class SdlHost final : public Host {
   void wait(uint32_t timeout_ms) override;
 
   bool sends_text() const override { return true; }
+  // On X, what the display says (sdl_x11_display_dpi). On Wayland SDL's windows
+  // are in the output's logical pixels and the compositor scales them up, so a
+  // dialog is already as big there as on a 96-dpi screen.
+  int dpi() const override { return dpi_ > 0 ? dpi_ : 96; }
   bool screen_changed() const override { return screen_changed_; }
   bool ending() const override;
   bool reopen() override;
@@ -125,6 +129,7 @@ class SdlHost final : public Host {
   int desktop_y_ = 0;
   int screen_width_ = 0;
   int screen_height_ = 0;
+  int dpi_ = 0;
   int display_count_ = 1;
   Rect first_display_;
   SDL_Window* foreign_ = nullptr;  // XScreenSaver's window, until a Popup takes it

@@ -19,6 +19,7 @@ bool SdlHost::start_video(bool first) {
   video_started_ = true;
   bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   pacer_.set_direct(false);
+  dpi_ = on_x11 ? sdl_x11_display_dpi(nullptr) : 0;
   if (on_x11) {
     // X11's own shared-memory framebuffer; SDL would otherwise go through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

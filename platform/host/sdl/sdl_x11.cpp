@@ -16,7 +16,9 @@
 #include "host/program_name.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host::sdl {
@@ -91,6 +93,44 @@ bool sdl_x11_window_exists(const char* display_name, unsigned long window) {
   XSetErrorHandler(previous);
   XCloseDisplay(display);
   return exists;
+}
+
+int sdl_x11_xft_dpi(const char* resources) {
+  if (resources == nullptr) return 0;
+  static const char kName[] = "Xft.dpi:";
+  int found = 0;
+  for (const char* line = resources; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    if (std::strncmp(line, kName, sizeof kName - 1) == 0) {
+      std::string value(line + sizeof kName - 1, end);
+      char* after = nullptr;
+      double dpi = std::strtod(value.c_str(), &after);
+      while (after != nullptr && (*after == ' ' || *after == '\t')) ++after;
+      // The last entry wins, as in the database itself.
+      if (after != value.c_str() && after != nullptr && *after == '\0' && dpi >= 1 && dpi < 10000)
+        found = int(std::lround(dpi));
+    }
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return found;
+}
+
+int sdl_x11_display_dpi(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return 0;
+  int dpi = sdl_x11_xft_dpi(XResourceManagerString(display));
+  if (dpi == 0) {
+    int screen = DefaultScreen(display);
+    int millimetres = DisplayHeightMM(display, screen);
+    // Some monitors report no size, or a made-up one: only a likely screen counts.
+    if (millimetres > 0) {
+      double measured = DisplayHeight(display, screen) * 25.4 / millimetres;
+      if (measured >= 48 && measured <= 600) dpi = int(std::lround(measured));
+    }
+  }
+  XCloseDisplay(display);
+  return dpi;
 }
 
 void* sdl_x11_display(void* sdl_window) {

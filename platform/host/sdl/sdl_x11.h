@@ -13,6 +13,14 @@ bool sdl_x11_root_window(const char* display_name, unsigned long& window);
 // Whether `window` exists on the display (a hack may be handed a stale id).
 bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 
+// What the X display says of its resolution, as desktops say it: Xft.dpi in the
+// resource database (what GTK and Qt scale by), else the screen's size in pixels
+// over its size in millimetres; 0 when it cannot be opened or says neither.
+int sdl_x11_display_dpi(const char* display_name);
+// Xft.dpi from the text of a resource database (XResourceManagerString), rounded;
+// 0 when the text has none, or none that is a positive number.
+int sdl_x11_xft_dpi(const char* resources);
+
 // The X connection under an SDL window, or null when SDL is not on X11.
 void* sdl_x11_display(void* sdl_window);
 // Waits until the X connection has something to read, `timeout_ns` pass or

@@ -1,8 +1,11 @@
 // Objects and DCs: selection, deletion, stock objects, bad handles, sizes, live counts, saved states.
 #include <cstring>
 
+#include "gdi/font_engine.h"
+#include "gdi/helpers.h"
 #include "gdi_fixture.h"
 #include "gdi_private.h"
+#include "host/headless/headless_host.h"
 
 namespace gdi_test {
 namespace {
@@ -256,6 +259,39 @@ TEST(DeviceCaps, ScreenAndFormat) {
   EXPECT_EQ(GetDeviceCaps(c.dc(), PLANES), 1);
   EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSX), 96);
   EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSY), 96);
+}
+
+// The display's resolution comes to the nearest step; the logical resolution, the
+// stock fonts and the dialog font's pixels follow it.
+TEST(DeviceCaps, ResolutionStepsAndTheFontsThatFollowThem) {
+  struct Row {
+    int display;  // what the host says
+    int step;     // LOGPIXELSX and Y
+    int system;   // the system font's cell
+    int helv8;    // 8 points, as dialogs ask for them (a negative character height)
+  };
+  const Row rows[] = {
+      {96, 96, 16, -11},   {0, 96, 16, -11},    {-20, 96, 16, -11},  {108, 96, 16, -11},
+      {109, 120, 20, -14}, {120, 120, 20, -14}, {132, 120, 20, -14}, {133, 144, 24, -17},
+      {168, 144, 24, -17}, {169, 192, 32, -22}, {192, 192, 32, -22}, {400, 192, 32, -22},
+  };
+  auto& screen = static_cast<host::HeadlessHost&>(host::current());
+  Canvas c(2, 2);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.display);
+    screen.set_dpi(row.display);
+    EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSX), row.step);
+    EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSY), row.step);
+    LOGFONT system{};
+    ASSERT_EQ(GetObject(GetStockObject(SYSTEM_FONT), sizeof system, &system), int16_t(sizeof system));
+    EXPECT_EQ(system.lfHeight, row.system);
+    // A DC's default font is the same stock font, realized at today's size.
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc(), &tm);
+    EXPECT_NEAR(tm.tmHeight, row.system, 1);
+    EXPECT_EQ(gdi::fonts::dialog_logfont(8, "Helv").lfHeight, row.helv8);
+  }
+  screen.set_dpi(96);
 }
 
 }  // namespace

@@ -33,4 +33,12 @@ struct BitmapPixels {
 };
 bool bitmap_pixels(HBITMAP bitmap, BitmapPixels* out);
 
+// The resolution text and dialogs are made for (LOGPIXELSX and Y): the display's,
+// rounded to the nearest of 96, 120, 144 and 192 dots per inch, so a font keeps
+// the sizes its hinting reads well at and a dialog grows in whole steps.
+int nearest_dpi_step(int display_dpi);
+int logical_dpi();
+// A length meant for a 96-dpi screen at the logical resolution, rounded.
+int scale_for_dpi(int pixels_at_96);
+
 }  // namespace gdi

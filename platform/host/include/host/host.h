@@ -126,6 +126,9 @@ class Host {
   // Waits until an event is there or `timeout_ms` has passed.
   virtual void wait(uint32_t timeout_ms) = 0;
 
+  // The display's resolution in dots per inch, as the display tells it: what the
+  // system font and with it every dialog are sized by. 96 when it tells nothing.
+  virtual int dpi() const { return 96; }
   // Whether Text events bring the characters typed; then the platform makes none
   // itself from printable keys.
   virtual bool sends_text() const { return false; }

@@ -44,10 +44,13 @@ class HeadlessHost : public Host {
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
   bool poll_event(Event& event) override;
   void wait(uint32_t timeout_ms) override;
+  int dpi() const override { return dpi_; }
 
   // ---- Controls for tests and the recorder ----
   // A new, desktop-coloured screen; windows keep their ids.
   void set_screen_size(int width, int height);
+  // The resolution the virtual screen claims (96 unless set), for HiDPI runs.
+  void set_dpi(int dpi) { dpi_ = dpi; }
   // The tick count at the host's start (default 0), to test wrap-around.
   void set_start_ticks(uint32_t ticks);
   // The local time at the host's start; local_time() adds the virtual seconds since.
@@ -103,6 +106,7 @@ class HeadlessHost : public Host {
 
   int width_;
   int height_;
+  int dpi_ = 96;
   std::vector<uint32_t> screen_;
   uint64_t generation_ = 0;  // moves whenever the host itself changes screen_
   uint32_t start_ticks_ = 0;
