@@ -7,12 +7,13 @@
 //     pixel of which was written since the bit was last cleared. Every writer
 //     into the bitmap sets them: raster's through Target::damage, SpanWriter a
 //     row at a time.
-//   - While `solid`, every pixel outside the marked tiles is `solid_color`.
-//   - While `copy.valid`, and while nothing but this bitmap's copies has written
-//     the surface (surface_damage().writes and the host's count of its own writes
-//     are still `copy.surface_writes` and `copy.host_generation`), every surface
-//     pixel (x, y) inside `copy.area` whose bitmap pixel (x + shift_x, y + shift_y)
-//     lies in an unmarked tile holds that bitmap pixel.
+//   - While `solid`, every pixel outside the marked tiles is `solid_color`, and
+//     `copy` tells nothing (the fill cleared the bits it rests on).
+//   - Otherwise, while `copy.valid` and nothing but this bitmap's copies has
+//     written the surface (surface_damage().writes and the host's count of its
+//     own writes are still `copy.surface_writes` and `copy.host_generation`),
+//     every surface pixel (x, y) inside `copy.area` whose bitmap pixel
+//     (x + shift_x, y + shift_y) lies in an unmarked tile holds that bitmap pixel.
 // Bits are cleared only by the whole fill that sets `solid` (note_whole_fill)
 // and by copy_to_surface, each for pixels it has just made true the above.
 #pragma once
