@@ -17,3 +17,4 @@ PATH="$(cd "$build" && pwd)/tools/record:$PATH"
 
 morvelant-record --seed 5 --size 960x540 --seconds 30 --delay 50 --out docs/saver.png
 morvelant-record --dialog docs/dialog.png
+morvelant-record --dpi 192 --dialog docs/dialog-192dpi.png
