@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,9 +240,19 @@ double now_ns() {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// This thread's CPU time: a whole pass timed by it leaves out the time the
+// thread waited for a CPU, which on a busy machine is most of the noise. Too
+// dear a call (a system call) for the cases that time each step's part.
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
+  if (n == 0) return 0;
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
@@ -261,7 +272,9 @@ void close_saver() {
 struct Case {
   const char* name;
   std::function<void()> setup;  // before each timed pass, untimed
-  std::function<double()> run;  // the pass over the whole sequence; returns the ns it timed, or 0 to be timed whole
+  // The pass over the whole sequence; returns the ns it timed itself (wall clock),
+  // or 0 to be timed whole (CPU time).
+  std::function<double()> run;
   std::vector<double> samples;
 };
 
@@ -460,9 +473,9 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
     for (Case& c : cases) {
       if (!c.run) continue;
       if (c.setup) c.setup();
-      const double t0 = now_ns();
+      const double t0 = cpu_ns();
       const double timed = c.run();
-      const double t1 = now_ns();
+      const double t1 = cpu_ns();
       if (rep > 0) c.samples.push_back((timed > 0 ? timed : t1 - t0) / n);
     }
   }
@@ -496,9 +509,9 @@ double whole_steps(Size size, uint32_t seed, int steps, int repeat) {
     std::memset(&g_figure, 0, sizeof g_figure);
     CLEARSCREEN();
     UpdateWindow(g_hwndSaver);
-    const double t0 = now_ns();
+    const double t0 = cpu_ns();
     for (int i = 0; i < steps; ++i) CNEWTON();
-    samples.push_back((now_ns() - t0) / steps);
+    samples.push_back((cpu_ns() - t0) / steps);
   }
   close_saver();
   return median(samples);

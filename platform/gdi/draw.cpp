@@ -119,25 +119,32 @@ bool draw_image(HDC hdc, int x, int y, int w, int h, const uint32_t* argb) {
 
 namespace {
 
-// The interior in `fill`'s colour, then the outline in `pen`'s, each when it has one.
+// The interior, and the outline with its closing edge, each in one colour.
 template <class Stores>
-void draw_polygon(const DC& dc, const std::vector<scan::Point>& p, const uint32_t* fill, const uint32_t* pen) {
-  if (fill)
-    scan::polygon_rows(p.data(), p.size(), dc.fill_mode, dc.clip_bounds.top, dc.clip_bounds.bottom,
-                       SpanWriter<Stores>(dc, *fill));
-  if (pen) {
-    const SpanWriter<Stores> writer(dc, *pen);
-    for (size_t i = 0; i < p.size(); ++i)
-      scan::line_runs(p[i], p[i + 1 == p.size() ? 0 : i + 1], dc.clip_bounds, writer);
-  }
+void fill_polygon(const DC& dc, const std::vector<scan::Point>& p, uint32_t color) {
+  scan::polygon_rows(p.data(), p.size(), dc.fill_mode, dc.clip_bounds.top, dc.clip_bounds.bottom,
+                     SpanWriter<Stores>(dc, color));
+}
+
+template <class Stores>
+void outline_polygon(const DC& dc, const std::vector<scan::Point>& p, uint32_t color) {
+  const SpanWriter<Stores> writer(dc, color);
+  for (size_t i = 0; i < p.size(); ++i) scan::line_runs(p[i], p[i + 1 == p.size() ? 0 : i + 1], dc.clip_bounds, writer);
 }
 
 #if defined(RASTER_WIDE_STORES)
-// The same built for AVX-512F, everything it calls inlined into it so that the
-// wide stores are inlined too.
-[[gnu::target("avx512f"), gnu::flatten]] void draw_polygon_wide(const DC& dc, const std::vector<scan::Point>& p,
-                                                                const uint32_t* fill, const uint32_t* pen) {
-  draw_polygon<WideStores>(dc, p, fill, pen);
+// The same built for AVX-512F, everything they call inlined into them so that
+// the wide stores are inlined too; two functions, so that neither loop gives up
+// registers to the other.
+[[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void fill_polygon_wide(const DC& dc,
+                                                                               const std::vector<scan::Point>& p,
+                                                                               uint32_t color) {
+  fill_polygon<WideStores>(dc, p, color);
+}
+[[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void outline_polygon_wide(const DC& dc,
+                                                                                  const std::vector<scan::Point>& p,
+                                                                                  uint32_t color) {
+  outline_polygon<WideStores>(dc, p, color);
 }
 #endif
 
@@ -159,16 +166,16 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
   p.resize(static_cast<size_t>(count));
   for (int16_t i = 0; i < count; ++i)
     p[static_cast<size_t>(i)] = {int64_t{points[i].x} + dc->origin_x, int64_t{points[i].y} + dc->origin_y};
-  uint32_t fill, pen;
-  const uint32_t* with_fill = brush_color(*dc, fill) ? &fill : nullptr;
-  const uint32_t* with_pen = pen_color(*dc, pen) ? &pen : nullptr;
+  uint32_t color;
 #if defined(RASTER_WIDE_STORES)
   if (raster::wide_stores()) {
-    draw_polygon_wide(*dc, p, with_fill, with_pen);
+    if (brush_color(*dc, color)) fill_polygon_wide(*dc, p, color);
+    if (pen_color(*dc, color)) outline_polygon_wide(*dc, p, color);
     return TRUE;
   }
 #endif
-  draw_polygon<PlainStores>(*dc, p, with_fill, with_pen);
+  if (brush_color(*dc, color)) fill_polygon<PlainStores>(*dc, p, color);
+  if (pen_color(*dc, color)) outline_polygon<PlainStores>(*dc, p, color);
   return TRUE;
 }
 

@@ -28,22 +28,27 @@ namespace detail {
 inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
-struct Edge {
-  int64_t top_x, top_y, bottom_y;  // oriented downward: top_y < bottom_y
-  int64_t dx, dy;                  // bottom minus top, dy > 0
-  int winding;                     // +1 when the polygon runs down this edge, -1 up
-  // Stepping state: crossing = top_x + ceil(dx * t / dy) for t = y - top_y,
-  // kept as x with dx * t = (x - top_x) * dy - err, 0 <= err < dy. Integers only:
-  // a row costs an add, a subtract and a compare per edge.
-  int64_t x, err, step, step_rem;
-
-  void start(int64_t y) {
-    int64_t n = dx * (y - top_y);
-    x = top_x + ceil_div(n, dy);
-    err = (x - top_x) * dy - n;
-    step = floor_div(dx, dy);
-    step_rem = dx - step * dy;
+// Along a steep line, what the minor coordinate does from one pixel to the
+// next: stays, or moves by `q_step` when r goes below 0 (see line_runs).
+struct MinorSteps {
+  int64_t r, big_d, d2, q_step;
+  int64_t next() {
+    r -= big_d;
+    const int64_t wrap = r >> 63;  // -1 when it moves
+    r += d2 & wrap;
+    return q_step & wrap;
   }
+};
+
+// An edge where it crosses the current row, and how it moves to the next:
+// crossing = top_x + ceil(dx * t / dy) for t = y - top_y, kept as x with
+// dx * t = (x - top_x) * dy - err, 0 <= err < dy. Integers only: a row costs an
+// add, a subtract and a compare. Held by value, side by side, so that keeping
+// them in order of x reads one array rather than following pointers.
+struct Crossing {
+  int64_t x, err, step, step_rem, dy;
+  int64_t bottom_y;  // the first row on which it no longer counts
+  int64_t winding;   // +1 when the polygon runs down its edge, -1 up
   // Without a branch: whether err wraps is as good as random from row to row.
   void advance() {
     x += step;
@@ -54,12 +59,31 @@ struct Edge {
   }
 };
 
+struct Edge {
+  int64_t top_x, top_y, bottom_y;  // oriented downward: top_y < bottom_y
+  int64_t dx, dy;                  // bottom minus top, dy > 0
+  int64_t winding;
+
+  Crossing start(int64_t y) const {
+    const int64_t n = dx * (y - top_y);
+    Crossing c{};
+    c.x = top_x + ceil_div(n, dy);
+    c.err = (c.x - top_x) * dy - n;
+    c.step = floor_div(dx, dy);
+    c.step_rem = dx - c.step * dy;
+    c.dy = dy;
+    c.bottom_y = bottom_y;
+    c.winding = winding;
+    return c;
+  }
+};
+
 // Working storage kept from call to call, so a polygon allocates nothing once
 // the largest one seen so far fits, and nothing at all up to 64 vertices (one
 // thread draws; the walk never nests). `points` is the caller's, for its vertices.
 struct Scratch {
   std::vector<Edge> edges;
-  std::vector<Edge*> active;
+  std::vector<Crossing> active;
   std::vector<Point> points;
   Scratch() {
     edges.reserve(64);
@@ -77,18 +101,19 @@ Scratch& scratch();
 // span(y, x0, x1) for each run of the interior, rows in order, runs left to right.
 template <class F>
 void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_begin, int64_t row_end, F&& span) {
+  using detail::Crossing;
   using detail::Edge;
   if (count < 2) return;
   detail::Scratch& s = detail::scratch();
   std::vector<Edge>& edges = s.edges;
-  std::vector<Edge*>& active = s.active;
+  std::vector<Crossing>& active = s.active;
   edges.clear();
   active.clear();
   int64_t first = INT64_MAX, last = INT64_MIN;
   for (size_t i = 0; i < count; ++i) {
     Point a = points[i], b = points[i + 1 == count ? 0 : i + 1];
     if (a.y == b.y) continue;  // horizontal edges cross no row
-    int winding = 1;
+    int64_t winding = 1;
     if (a.y > b.y) {
       std::swap(a, b);
       winding = -1;
@@ -115,51 +140,51 @@ void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_
   int64_t first_end = INT64_MAX;  // the first row on which an active edge no longer counts
   for (int64_t y = y_begin; y < y_end; ++y) {
     if (y >= first_end) {
-      std::erase_if(active, [y](const Edge* e) { return e->bottom_y <= y; });
+      std::erase_if(active, [y](const Crossing& c) { return c.bottom_y <= y; });
       first_end = INT64_MAX;
-      for (const Edge* e : active) first_end = std::min(first_end, e->bottom_y);
+      for (const Crossing& c : active) first_end = std::min(first_end, c.bottom_y);
     }
     // The top end of an edge counts, the bottom end does not.
     for (; next < edges.size() && edges[next].top_y <= y; ++next) {
       if (edges[next].bottom_y <= y) continue;
-      edges[next].start(y);
-      active.push_back(&edges[next]);
+      active.push_back(edges[next].start(y));
       first_end = std::min(first_end, edges[next].bottom_y);
     }
     const size_t n = active.size();
-    Edge** a = active.data();
+    Crossing* a = active.data();
     for (size_t i = 1; i < n; ++i) {
-      Edge* e = a[i];
+      if (a[i - 1].x <= a[i].x) continue;
+      const Crossing c = a[i];
       size_t j = i;
-      for (; j > 0 && a[j - 1]->x > e->x; --j) a[j] = a[j - 1];
-      a[j] = e;
+      for (; j > 0 && a[j - 1].x > c.x; --j) a[j] = a[j - 1];
+      a[j] = c;
     }
     if (mode == FillMode::Alternate) {
       size_t i = 0;
       for (; i + 1 < n; i += 2) {
-        Edge* l = a[i];
-        Edge* r = a[i + 1];
-        if (l->x < r->x) span(y, l->x, r->x);
-        l->advance();
-        r->advance();
+        Crossing& l = a[i];
+        Crossing& r = a[i + 1];
+        if (l.x < r.x) span(y, l.x, r.x);
+        l.advance();
+        r.advance();
       }
-      if (i < n) a[i]->advance();
+      if (i < n) a[i].advance();
       continue;
     } else {
-      int winding = 0;
+      int64_t winding = 0;
       for (size_t i = 0; i + 1 < n; ++i) {
-        winding += a[i]->winding;
-        if (winding != 0 && a[i]->x < a[i + 1]->x) {
+        winding += a[i].winding;
+        if (winding != 0 && a[i].x < a[i + 1].x) {
           // Merge with the following intervals while the winding stays nonzero.
-          int64_t start = a[i]->x;
+          int64_t start = a[i].x;
           size_t j = i + 1;
-          while (j + 1 < n && winding + a[j]->winding != 0) winding += a[j++]->winding;
-          span(y, start, a[j]->x);
+          while (j + 1 < n && winding + a[j].winding != 0) winding += a[j++].winding;
+          span(y, start, a[j].x);
           i = j - 1;
         }
       }
     }
-    for (size_t i = 0; i < n; ++i) a[i]->advance();
+    for (size_t i = 0; i < n; ++i) a[i].advance();
   }
 }
 
@@ -167,7 +192,8 @@ void polygon_rows(const Point* points, size_t count, FillMode mode, int64_t row_
 // pixels (one run per row for x-major lines, one pixel a run otherwise). Only
 // pixels whose major coordinate lies inside `bounds` are reported (the rest
 // would be clipped anyway); where they are is decided on the unbounded plane.
-// span(y, x0, x1) for each run, or span.pixel(y, x) for a lone pixel when it has one.
+// span(y, x0, x1) for each run, or for a steep line span.column(y, dy, count, x, steps)
+// when it has one: count pixels, y moving by dy and x by steps.next() after each.
 template <class F>
 void line_runs(Point from, Point to, const Box& bounds, F&& span) {
   const int64_t dx = to.x - from.x, dy = to.y - from.y;
@@ -205,16 +231,15 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
     // One pixel a row; q moves by at most one a step (|dv| <= length), one way
     // only, decided without a branch. In terms of r (rem, or d2 - 1 - rem when
     // q shrinks), each step takes D = 2|dv| off r and q moves when r goes below 0.
-    const int64_t big_d = 2 * (dv < 0 ? -dv : dv);
-    const int64_t q_step = dv < 0 ? -1 : 1;
-    int64_t r = dv < 0 ? d2 - 1 - rem : rem;
-    for (int64_t k = k_begin; k < k_end; ++k) {
-      if constexpr (requires { span.pixel(u0, v0); }) span.pixel(u0 + k * su, v0 + q);
-      else span(u0 + k * su, v0 + q, v0 + q + 1);
-      r -= big_d;
-      const int64_t wrap = r >> 63;  // -1 when q moves
-      q += q_step & wrap;
-      r += d2 & wrap;
+    detail::MinorSteps steps{dv < 0 ? d2 - 1 - rem : rem, 2 * (dv < 0 ? -dv : dv), d2, dv < 0 ? -1 : 1};
+    // A receiver that walks a column itself keeps its state in registers.
+    if constexpr (requires { span.column(u0, su, length, v0, steps); }) {
+      span.column(u0 + k_begin * su, su, k_end - k_begin, v0 + q, steps);
+    } else {
+      for (int64_t k = k_begin; k < k_end; ++k) {
+        span(u0 + k * su, v0 + q, v0 + q + 1);
+        q += steps.next();
+      }
     }
     return;
   }

@@ -59,13 +59,35 @@ class SpanWriter {
     }
     clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
   }
-  // One pixel (a steep line's): every one on a row of its own, so its tile goes
-  // straight to the row's record.
-  void pixel(int64_t y, int64_t x) const {
-    if (!one_box_) return (*this)(y, x, x + 1);
-    if (y < top_ || y >= bottom_ || x < left_ || x >= right_) return;
-    target_.pixels[y * target_.stride + x] = color_;
-    if (rows_) rows_[y] |= uint64_t{1} << (x >> shift_);
+  // A steep line's pixels, one a row: `count` of them from (x, y), y moving by
+  // dy and x by steps.next() after each. Everything the loop needs is held in
+  // locals, which no store into the pixels can change; each pixel's tile goes
+  // straight to its row's record.
+  template <class Steps>
+  void column(int64_t y, int64_t dy, int64_t count, int64_t x, Steps steps) const {
+    if (!one_box_) {
+      for (; count > 0; --count, y += dy) {
+        (*this)(y, x, x + 1);
+        x += steps.next();
+      }
+      return;
+    }
+    const int64_t left = left_, right = right_, top = top_, bottom = bottom_, stride = target_.stride;
+    const uint32_t color = color_;
+    uint64_t* const rows = rows_;
+    const int shift = shift_;
+    uint32_t* const pixels = target_.pixels;
+    ptrdiff_t at = y * stride + x;
+    for (; count > 0; --count) {
+      if (x >= left && x < right && y >= top && y < bottom) {
+        pixels[at] = color;
+        if (rows) rows[y] |= uint64_t{1} << (x >> shift);
+      }
+      const int64_t d = steps.next();
+      x += d;
+      y += dy;
+      at += dy * stride + d;
+    }
   }
 
  private:
