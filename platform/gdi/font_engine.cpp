@@ -390,6 +390,8 @@ RealizedFont& realize(const LOGFONT& logFont) {
   static auto& cache =
       *new std::map<std::tuple<std::string, int, int, int, bool, bool, bool>, std::unique_ptr<RealizedFont>>;
   Request request = request_for(logFont);
+  // Height 0 asks for the device's default size, which grows with the resolution as the system font does.
+  if (request.height == 0) request.height = scale_for_dpi(kDefaultCellHeight);
   std::string family = family_for_face(face_name(logFont).c_str(), logFont.lfPitchAndFamily);
   request.family_bits = family == "serif" ? 0x10 : family == "monospace" ? 0x30 : FF_SWISS;
   auto key = std::make_tuple(family, request.height, request.width, request.weight, request.italic, request.underline,

@@ -290,6 +290,10 @@ TEST(DeviceCaps, ResolutionStepsAndTheFontsThatFollowThem) {
     GetTextMetrics(c.dc(), &tm);
     EXPECT_NEAR(tm.tmHeight, row.system, 1);
     EXPECT_EQ(gdi::fonts::dialog_logfont(8, "Helv").lfHeight, row.helv8);
+    // A font of height 0 is the device's default size: the system font's cell.
+    LOGFONT default_size{};
+    std::strcpy(default_size.lfFaceName, "Helv");
+    EXPECT_NEAR(gdi::fonts::realize(default_size).metrics().height, row.system, 1);
   }
   screen.set_dpi(96);
 }
