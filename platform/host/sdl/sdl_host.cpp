@@ -141,9 +141,11 @@ std::unique_ptr<Host> create_sdl_host(const Options& options) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL opens D-Bus (for input methods) and leaves libdbus's own allocations to the
-// end of the process, which is not a leak of ours.
+// end of the process, which is not a leak of ours. Nor are the lists XQueryTree
+// makes: we never call it; SDL does when the root, drawn into as a hack, changes
+// size, and keeps 8 bytes each time.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:XQueryTree\n";
 }
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
   return "print_suppressions=0";
