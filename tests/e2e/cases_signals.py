@@ -333,3 +333,25 @@ def case_signals_killed_lock_blocks_nothing(s):
     check(wait_until(lambda: s.non_black(window) != left or not hack.saver.alive(), 10) and hack.saver.alive(),
           f"the next start did not run over the file SIGKILL left: {hack.saver.stderr()}")
     hack.end_by(signal.SIGTERM, "SIGTERM after a start over a stale lock file")
+
+
+def case_resize_burst_restarts_once(s):
+    # 200 resizes a second for 0.6 s: the host says ScreenChanged (and the saver starts
+    # its run again) once, after the size has stood still, never during the burst.
+    window = s.window(640, 360)
+    probe = s.start([s.probe, "--root"], XSCREENSAVER_WINDOW=window)
+    probe.wait_line("shown")
+    changed = lambda: [line for line in probe.output() if line.startswith("ScreenChanged")]
+    storm = subprocess.Popen([s.helper, "storm", window, "600", "1280", "720", "320", "200", "900", "500"],
+                             env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    during = []
+    while storm.poll() is None:
+        during = changed()
+        time.sleep(0.01)
+    check(storm.returncode == 0, f"the storm failed: {storm.stderr.read()}")
+    check(during == [], f"ScreenChanged came during the burst: {during}")
+    check(wait_until(lambda: changed(), 5), "no ScreenChanged after the size settled")
+    check(probe.alive(), f"the probe ended: {probe.stderr()}")
+    probe.proc.send_signal(signal.SIGTERM)
+    check(probe.wait_exit(5, "SIGTERM") == 0, f"the probe did not end cleanly: {probe.stderr()}")
+    check(len(changed()) == 1, f"more than one ScreenChanged: {changed()}")
