@@ -138,6 +138,8 @@ class SdlHost final : public Host {
   unsigned long watched_ = 0;    // the X window whose size is the screen's: the root or the hack's window
   int watched_width_ = 0;
   int watched_height_ = 0;
+  int first_watched_width_ = 0;  // the root's size when the run began watching it
+  int first_watched_height_ = 0;
   bool screen_changed_ = false;  // said once a run; the start-up runs the task again
   bool screen_change_said_ = false;
   // A burst of size changes restarts the run once, kSettleMs after the last of them.

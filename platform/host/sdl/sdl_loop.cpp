@@ -36,12 +36,19 @@ void SdlHost::look_at_system_event(const SDL_Event& sdl_event) {
 void SdlHost::settle_size() {
   if (!size_settled(now_ns())) return;
   size_pending_ = false;
-  int width = screen_width_, height = screen_height_;
-  take_size(watched_width_, watched_height_, false);
-  bool differs = width != screen_width_ || height != screen_height_;
-  // The run goes on at its own size until the next one takes the new.
-  screen_width_ = width;
-  screen_height_ = height;
+  bool differs = false;
+  if (hack()) {
+    int width = screen_width_, height = screen_height_;
+    take_size(watched_width_, watched_height_, false);
+    differs = width != screen_width_ || height != screen_height_;
+    // The run goes on at its own size until the next one takes the new.
+    screen_width_ = width;
+    screen_height_ = height;
+  } else {
+    // Our own screen is the monitors' union, which the next run reads anew (and
+    // fits): any root size other than the run's first is a change.
+    differs = watched_width_ != first_watched_width_ || watched_height_ != first_watched_height_;
+  }
   if (differs && saver_window_up() && !terminating_ && !ended_) screen_changed_ = true;
 }
 

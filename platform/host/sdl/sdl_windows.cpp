@@ -88,7 +88,11 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
   if (x11_display_ != nullptr && watched_ == 0 && !hack()) {
     // The root's size is the screen's: a resolution change shows as its ConfigureNotify.
     unsigned long root = sdl_x11_default_root(x11_display_);
-    if (sdl_x11_watch_size(x11_display_, root, watched_width_, watched_height_)) watched_ = root;
+    if (sdl_x11_watch_size(x11_display_, root, watched_width_, watched_height_)) {
+      watched_ = root;
+      first_watched_width_ = watched_width_;
+      first_watched_height_ = watched_height_;
+    }
   }
   pacer_.set_direct(x11_display_ != nullptr);
   window.id = next_id_++;
