@@ -103,6 +103,7 @@ VALUES = [
     ("shell/morvelant", ["--delay", "-1"], 2),
     ("shell/morvelant", ["--delay", "65535"], 1),
     ("shell/morvelant", ["--delay"], 2),
+    ("shell/morvelant", ["--display="], 2),
     ("shell/morvelant", ["-visual"], 2),
     ("shell/morvelant", ["-visual", "default", "-install", "-window", "-mono"], 1),
     ("tools/record/morvelant-record", ["--size", "0x0"], 2),
