@@ -117,11 +117,10 @@ bool lock_folder(int dir_fd) {
   }
 }
 
-// Writes `old` with `edit` applied to a temporary file in the same folder and
-// renames it over `path`. On any failure the old file is left as it was and the
-// temporary file is gone. The errno of the call that failed, or 0.
-int replace_file(int dir_fd, const std::string& path, std::string_view old, const ini::Edit& edit,
-                 const struct stat* old_info) {
+// Writes `text` to a temporary file in the same folder and renames it over
+// `path`. On any failure the old file is left as it was and the temporary file
+// is gone. The errno of the call that failed, or 0.
+int replace_file(int dir_fd, const std::string& path, std::string_view text, const struct stat* old_info) {
   SplitPath parts = split(path);
   std::string temp = temporary_prefix(parts.base) + "XXXXXX";
   std::string temp_path = parts.dir + (parts.dir == "/" ? "" : "/") + temp;
@@ -139,13 +138,7 @@ int replace_file(int dir_fd, const std::string& path, std::string_view old, cons
   } else if (fchmod(fd, new_file_mode()) != 0) {
     error = errno;
   }
-  if (!error) {
-    try {
-      error = write_all(fd, ini::apply(old, edit));
-    } catch (const std::bad_alloc&) {
-      error = ENOMEM;
-    }
-  }
+  if (!error) error = write_all(fd, text);
   if (!error && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
   if (!error && rename(temp_path.c_str(), path.c_str()) != 0) error = errno;
@@ -188,7 +181,23 @@ bool save_locked(int dir_fd, bool locked, const std::string& path, const Profile
     return false;
   }
   if (edit.empty()) return true;
-  if (int error = replace_file(dir_fd, path, text, edit, read == ReadResult::Ok ? &info : nullptr)) {
+  std::string written;
+  try {
+    written = ini::apply(text, edit);
+  } catch (const std::bad_alloc&) {
+    hard_error("kernel", "cannot write the settings file %s: %s; the setting was not saved", path.c_str(),
+               std::strerror(ENOMEM));
+    return false;
+  }
+  if (written.size() > kMaxProfileBytes) {
+    // A file past the limit would not be read again: every setting in it would be lost.
+    hard_error("kernel",
+               "the setting would make the settings file %s larger than %zu MiB; it was left as it is and the "
+               "setting was not saved",
+               path.c_str(), kMaxProfileBytes >> 20);
+    return false;
+  }
+  if (int error = replace_file(dir_fd, path, written, read == ReadResult::Ok ? &info : nullptr)) {
     hard_error("kernel", "cannot write the settings file %s: %s; the setting was not saved", path.c_str(),
                std::strerror(error));
     return false;

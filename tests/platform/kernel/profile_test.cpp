@@ -342,6 +342,25 @@ class HardErrors {
   }
 };
 
+// A save that would take the file past the limit is refused, as a file past it is
+// never read again: the old file stays whole and readable, and the person is told.
+TEST_F(ProfileFile, ASaveThatWouldPassTheLimitKeepsTheOldFile) {
+  const std::string tail = "[Morvelant]\nDelay=250\n";
+  std::string bytes((4u << 20) - tail.size(), 'j');
+  for (size_t i = 1023; i < bytes.size(); i += 1024) bytes[i] = '\n';
+  bytes[bytes.size() - 1] = '\n';
+  bytes += tail;
+  put(bytes);
+
+  HardErrors errors;
+  EXPECT_FALSE(WritePrivateProfileString("Morvelant", "Delay", "2500", "control.ini"));
+  ASSERT_EQ(errors.texts().size(), 1u);
+  EXPECT_NE(errors.texts()[0].find("larger than 4 MiB; it was left as it is"), std::string::npos) << errors.texts()[0];
+  EXPECT_EQ(slurp(ini()), bytes);
+  EXPECT_EQ(GetPrivateProfileInt("Morvelant", "Delay", 0, "control.ini"), 250);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
+}
+
 // A file beyond the limit (here mostly a hole, as a hostile one would be) is not
 // read, and a save leaves it exactly as it was and says so.
 TEST_F(ProfileFile, OversizedFileIsNeitherReadNorReplaced) {
