@@ -17,8 +17,9 @@ run_packages=(
 bench_packages=(libcairo2-dev gnuplot-nox)
 build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev "${bench_packages[@]}")
 # The end-to-end tests in a real X server, and the package test (lintian), need these.
+# dbus-x11: dbus-launch, which SDL's D-Bus autolaunches without a session bus (a signals case checks it).
 test_packages=(python3 xvfb xdotool x11-utils x11-apps imagemagick xscreensaver util-linux lintian clang-format
-  x11-xserver-utils x11-xkb-utils)
+  x11-xserver-utils x11-xkb-utils dbus-x11)
 # The saver on Xvfb beside stock hacks (greynetic, qix: -extra; popsquares, deco).
 display_bench_packages=(python3 xvfb libxdamage-dev xscreensaver-data xscreensaver-data-extra)
 package_packages=("${run_packages[@]}" dpkg-dev python3 lintian)
