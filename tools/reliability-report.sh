@@ -2,7 +2,9 @@
 # Regenerates the README's Reliability table from a fresh run of the tests that
 # establish it. Builds what it needs (make build, make asan, make fuzz).
 #
-#   tools/reliability-report.sh            the CI-sized figures, fuzzing FUZZ_SECONDS (60) per target
+#   tools/reliability-report.sh            the CI-sized figures, fuzzing FUZZ_SECONDS (8, as CI) per
+#                                          target, and a campaign of FUZZ_CAMPAIGN_SECONDS (600) per
+#                                          target from the seeds, every target at once, beside the rest
 #   tools/reliability-report.sh --long     also `make soak` (24 virtual hours; about 20 minutes)
 #
 # Only the text between the two reliability markers of README.md changes.
@@ -10,13 +12,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 long=false
 [ "${1:-}" = "--long" ] && long=true
-fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_seconds=${FUZZ_SECONDS:-8}
+campaign_seconds=${FUZZ_CAMPAIGN_SECONDS:-600}
 build=${BUILD:-build}
 asan=${ASAN_BUILD:-build-asan}
 fuzz=${FUZZ_BUILD:-build-fuzz}
 
-make --no-print-directory build asan >/dev/null
+make --no-print-directory build asan "$fuzz/build.ninja" FUZZ_BUILD="$fuzz" >/dev/null
+cmake --build "$fuzz" --target fuzz-targets >/dev/null
 now() { date +%s.%N; }
+# The campaign starts from the seeds alone, in a corpus of its own, and runs beside
+# everything else (a core a target).
+campaign=$(mktemp -d)
+FUZZ_PARALLEL=1 FUZZ_CORPUS="$campaign/corpus" FUZZ_FIGURES="$campaign/figures.txt" \
+  tests/fuzz/run.sh "$fuzz" "$campaign_seconds" >"$campaign/log" 2>&1 &
+campaign_pid=$!
 # The long soak runs beside everything else (it uses one core).
 if $long; then
   long_log=$(mktemp)
@@ -45,7 +55,13 @@ soak_time=$(elapsed "$start")
 soak_steps=$(echo "$soak" | sed -n 's/.*: \([0-9]*\) steps.*/\1/p')
 
 
-make --no-print-directory fuzz FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+# As on CI's clean clone: from the seeds, no corpus kept from earlier runs.
+FUZZ_CORPUS="$campaign/ci-corpus" make --no-print-directory fuzz FUZZ_BUILD="$fuzz" FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+if ! wait "$campaign_pid"; then
+  echo "reliability-report: the fuzz campaign failed:" >&2
+  cat "$campaign/log" >&2
+  exit 1
+fi
 
 long_row="| 24 virtual hours at delay 0, 160 x 120 (\`make soak\`) | not run by this report; \`tools/reliability-report.sh --long\` runs it | |"
 if $long; then
@@ -55,9 +71,12 @@ if $long; then
   rm -f "$long_log"
 fi
 fuzz_rows=""
-while read -r target runs seconds; do
-  fuzz_rows+="| fuzz target \`$target\` (libFuzzer, ASan + UBSan) | no crash, leak or broken invariant from its seeds on | $runs executions in $seconds s |"$'\n'
+# A target's figure: its executions, their time and their rate.
+executions() { awk -v target="$1" '$1 == target { printf "%d executions in %d s (%d a second)", $2, $3, $2 / $3 }' "$2"; }
+while read -r target _; do
+  fuzz_rows+="| fuzz target \`$target\` (libFuzzer, ASan + UBSan) | no crash, leak or broken invariant from its seeds on | CI's run: $(executions "$target" "$fuzz/fuzz-figures.txt"); campaign, all six at once from the seeds: $(executions "$target" "$campaign/figures.txt") |"$'\n'
 done <"$fuzz/fuzz-figures.txt"
+rm -rf "$campaign"
 
 table=$(cat <<TABLE
 | What | Established | Figures |
