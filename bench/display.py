@@ -173,6 +173,10 @@ def median(values):
     return statistics.median(values)
 
 
+def times(a, b):
+    return f"{a / b:.2f}x" if b > 0 else "(no anchor CPU measured)"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
@@ -241,18 +245,21 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     med = {key: {k: median([run[k] for run in runs]) for k in runs[0]} for key, runs in results.items()}
-    for m in med.values():
+    for key, m in med.items():
         m["total"] = m["cpu"] + m["xcpu"]
+        totals = [run["cpu"] + run["xcpu"] for run in results[key]]
+        m["spread"] = f"{min(totals):.2f}–{max(totals):.2f}"
     lines = [f"# bench/display.py, {started}, {args.rounds} rounds, {args.seconds:g} s a drawing run, "
              f"{args.idle_seconds:g} s idle; load average 1 min during the run: "
              f"{min(load):.1f} to {max(load):.1f} (median {median(load):.1f})",
-             "# size\tprogram\tcpu%\txserver%\ttogether%\tratio\trate/s\tpeak_rss_MiB\tfirst_ms"]
+             "# size\tprogram\tcpu%\txserver%\ttogether%\tratio\trate/s\tpeak_rss_MiB\tfirst_ms\ttogether_range%"]
     print()
     print(f"Medians of {args.rounds} interleaved rounds ({started}; load average {min(load):.1f} to "
           f"{max(load):.1f}). Ratio: together / the dearest hack's together at that size "
           f"(idle rows: / deco's).")
     print()
-    print("| size | program | CPU % | X server % | together % | ratio | steps or frames/s | peak RSS MiB | first ms |")
+    print("| size | program | CPU % | X server % | together % (rounds) | ratio | steps or frames/s | peak RSS MiB "
+          "| first ms |")
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for size in SIZES + ["3 x 1920x1080"]:
         rows = [(name, m) for (s, name), m in med.items() if s == size]
@@ -264,10 +271,24 @@ def main():
         for name, m in rows:
             anchor = deco if ("1500" in name and deco) else dearest
             ratio = m["total"] / anchor if anchor > 0 else float("inf")
-            print(f"| {size} | {name} | {m['cpu']:.2f} | {m['xcpu']:.2f} | {m['total']:.2f} | {ratio:.2f} | "
+            print(f"| {size} | {name} | {m['cpu']:.2f} | {m['xcpu']:.2f} | {m['total']:.2f} ({m['spread']}) | {ratio:.2f} | "
                   f"{m['rate']:.0f} | {m['rss']:.1f} | {m['first']:.0f} |")
             lines.append(f"{size}\t{name}\t{m['cpu']:.3f}\t{m['xcpu']:.3f}\t{m['total']:.3f}\t{ratio:.3f}\t"
-                         f"{m['rate']:.1f}\t{m['rss']:.2f}\t{m['first']:.1f}")
+                         f"{m['rate']:.1f}\t{m['rss']:.2f}\t{m['first']:.1f}\t{m['spread']}")
+    print()
+    for size in sizes:
+        w, h = (int(v) for v in size.split("x"))
+        canvas = w * h * 4 / 2**20
+        hacks = {n: m for (z, n), m in med.items() if z == size and n in HACKS}
+        busy = med.get((size, programs[0].name)) if programs[0].saver and programs[0].delay == 0 else None
+        idle = next((m for (z, n), m in med.items() if z == size and "1500" in n), None)
+        if busy and hacks:
+            dearest = max(hacks, key=lambda n: hacks[n]["total"])
+            print(f"{size}: delay 0 with its X server {times(busy['total'], hacks[dearest]['total'])} {dearest} with "
+                  f"its X server, {busy['rate']:.0f} steps a second, peak RSS the canvas ({canvas:.1f} MiB) + "
+                  f"{busy['rss'] - canvas:.1f} MiB")
+        if idle and "deco" in hacks:
+            print(f"{size}: delay 1500 with its X server {times(idle['total'], hacks['deco']['total'])} deco with its X server")
     if args.data:
         with open(args.data, "w") as f:
             f.write("\n".join(lines) + "\n")
