@@ -246,8 +246,8 @@ def main():
 
     med = {key: {k: median([run[k] for run in runs]) for k in runs[0]} for key, runs in results.items()}
     for key, m in med.items():
-        m["total"] = m["cpu"] + m["xcpu"]
         totals = [run["cpu"] + run["xcpu"] for run in results[key]]
+        m["total"] = median(totals)
         m["spread"] = f"{min(totals):.2f}–{max(totals):.2f}"
     lines = [f"# bench/display.py, {started}, {args.rounds} rounds, {args.seconds:g} s a drawing run, "
              f"{args.idle_seconds:g} s idle; load average 1 min during the run: "
