@@ -12,7 +12,7 @@ import threading
 import time
 
 from cases_saver import dialog_type
-from harness import check, start_saver, wait_until
+from harness import Session, check, start_saver, wait_until
 
 ENDING = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 # What a desktop, a terminal or a shell may send; each is an ending like SIGTERM.
@@ -213,6 +213,14 @@ HUGE_BOUND_MIB = 200
 
 
 def case_signals_huge_window(s):
+    huge_window(s)
+    # Without MIT-SHM the window's pixels are SDL's own framebuffer, which SDL makes at
+    # the window's whole size: a huge window gets none until it is back.
+    with Session(s.build, s.screen, ["-extension", "MIT-SHM"]) as plain:
+        huge_window(plain, shows_while_huge=False)
+
+
+def huge_window(s, shows_while_huge=True):
     hack = Hack(s, 1280, 720)
     hack.wait_running()
     pid = hack.saver.proc.pid
@@ -243,9 +251,12 @@ def case_signals_huge_window(s):
         said = [line for line in hack.saver.stderr().splitlines() if "32767 x 32767" in line]
         check(len(said) == 1 and said[0].startswith("morvelant: ") and said[0].endswith("."),
               f"not one sentence: {said}")
-        lit = s.area(hack.window, 0, 0, 1280, 720)[0]
-        check(wait_until(lambda: s.area(hack.window, 0, 0, 1280, 720)[0] != lit, 5, 0.1),
-              "the saver stopped drawing in the huge window")
+        if shows_while_huge:
+            lit = s.area(hack.window, 0, 0, 1280, 720)[0]
+            check(wait_until(lambda: s.area(hack.window, 0, 0, 1280, 720)[0] != lit, 5, 0.1),
+                  "the saver stopped drawing in the huge window")
+        else:
+            check(hack.saver.alive(), f"the saver ended in the huge window: {hack.saver.stderr()}")
     finally:
         sampling.set()
         sampler.join()

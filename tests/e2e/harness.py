@@ -112,9 +112,10 @@ class Process:
 class Session:
     """One Xvfb and everything a case starts on it."""
 
-    def __init__(self, build, screen="1024x768x24"):
+    def __init__(self, build, screen="1024x768x24", xvfb_args=()):
         self.build = build
         self.screen = screen
+        self.xvfb_args = list(xvfb_args)
         for program in ("Xvfb", "xdotool"):
             need(program)
         self.helper = os.path.join(build, "tests", "e2e", "e2e_xhelper")
@@ -131,7 +132,7 @@ class Session:
         xvfb = need("Xvfb")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", self.screen],
+            [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", *self.xvfb_args, "-screen", "0", self.screen],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.xvfb_stderr)
         os.close(write_end)
         number = b""

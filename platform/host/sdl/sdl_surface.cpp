@@ -42,6 +42,17 @@ bool sdl_make_shm(SdlWindow& window, void* display, const Rect& screen) {
   return true;
 }
 
+// SDL makes a window's framebuffer at the window's whole size (and its size
+// arithmetic overflows past 2 GiB): a hack's window made huge gets none until it
+// is back to a size that fits.
+bool sdl_framebuffer_fits(SdlWindow& window) {
+  if (!window.foreign) return true;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window.window, &width, &height);
+  SdlFit fit = sdl_fit(width, height, sdl_picture_budget());
+  return fit.fits && fit.width == width && fit.height == height;
+}
+
 }  // namespace
 
 bool SdlHost::acquire_surface(SdlWindow& window) {
@@ -51,6 +62,7 @@ bool SdlHost::acquire_surface(SdlWindow& window) {
     window.stale = false;
     return true;
   }
+  if (!sdl_framebuffer_fits(window)) return false;
   window.target = SDL_GetWindowSurface(window.window);
   window.stale = false;
   if (window.target == nullptr) return false;
@@ -91,6 +103,10 @@ void SdlHost::refresh_surface(SdlWindow& window) {
                   size_t(std::min(w, old_w)) * 4);
     sdl_x11_shm_destroy(old, window.foreign && terminating_);
     present_all(window);
+    return;
+  }
+  if (!sdl_framebuffer_fits(window)) {
+    window.stale = true;  // nothing is shown until the window has a size that fits
     return;
   }
   if (!window.direct) {
