@@ -1,9 +1,10 @@
 // Keystrokes, selections and limits in any order into the edit field's text and
 // selection (edit_text.h), with no window: the caret and the anchor stay inside
-// the text, nothing but a change changes the text, the limit stops growth and nothing
-// else, Backspace and Delete take out exactly what they say, a character typed
-// replaces the selection, and the scroll keeps the caret inside the area. The
-// field in a dialog, painted and focused, is the dialog tests' (tests/platform/dialog).
+// the text, Backspace and Delete take out exactly what they say and are never
+// refused, a character typed replaces the selection unless it would grow the text
+// past the limit, only the arrows, Home and End move, and the scroll keeps the caret
+// inside the area. The field in a dialog, painted and focused, is the dialog tests'
+// (tests/platform/dialog).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,42 +39,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = "1500";
   int caret = 4, anchor = 0, limit = 0, scroll = 0;
   EditText e{text, caret, anchor, limit};
+  // What the text must be, kept by the rules above rather than by the field: compared
+  // by length after every step and whole at the end, so a step costs no copy.
+  std::string model = text;
   for (size_t i = 0; i + 1 < size; i += 2) {
     const uint8_t op = data[i], arg = data[i + 1];
-    const std::string before = text;
-    const int start = e.sel_start(), end = e.sel_end();
-    EditResult result = EditResult::Moved;
+    const int start = e.sel_start(), end = e.sel_end(), length = static_cast<int>(text.size());
+    // Takes out [from, to) of the model: the result must be a change, the caret at `from`.
+    auto removed = [&](EditResult result, int from, int to) {
+      check(result == EditResult::Changed && caret == from && anchor == from);
+      model.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    };
     switch (op % 6) {
       case 0:
       case 1: {
-        result = user::dialog::edit_char(e, arg);
-        const int grown = static_cast<int>(text.size()) - static_cast<int>(before.size());
-        if (arg == '\b' && result == EditResult::Changed) {
-          // The selection, or the one character before the caret.
-          const int from = start == end ? start - 1 : start;
-          check(text == before.substr(0, static_cast<size_t>(from)) + before.substr(static_cast<size_t>(end)));
-          check(caret == from && anchor == from);
-        } else if (arg >= 0x20 && arg != 0x7F && result == EditResult::Changed) {
-          check(text == before.substr(0, static_cast<size_t>(start)) + static_cast<char>(arg) +
-                            before.substr(static_cast<size_t>(end)));
-          check(caret == start + 1 && anchor == caret);
+        const EditResult result = user::dialog::edit_char(e, arg);
+        if (arg == '\b') {
+          // The selection, or the one character before the caret; never refused.
+          if (start == end && start == 0) check(result == EditResult::None);
+          else removed(result, start == end ? start - 1 : start, end);
         } else if (arg >= 0x20 && arg != 0x7F) {
-          // Refused only for growing past the limit.
-          check(result == EditResult::Refused && limit > 0 && start == end && static_cast<int>(before.size()) >= limit);
+          // Refused only when it would grow the text past the limit.
+          if (start == end && limit > 0 && length >= limit) {
+            check(result == EditResult::Refused);
+          } else {
+            check(result == EditResult::Changed && caret == start + 1 && anchor == caret);
+            model.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), 1, static_cast<char>(arg));
+          }
+        } else {
+          check(result == EditResult::None);
         }
-        check(grown <= 0 || limit == 0 || static_cast<int>(text.size()) <= limit);
-        // Backspace never beeps: whatever it may take out goes.
-        if (arg == '\b') check(result == (start == end && start == 0 ? EditResult::None : EditResult::Changed));
         break;
       }
       case 2: {
         const WPARAM vk = kKeys[arg % kKeyCount];
-        result = user::dialog::edit_key(e, vk, (op & 8) != 0);
+        const EditResult result = user::dialog::edit_key(e, vk, (op & 8) != 0);
         if (vk == VK_DELETE) {
-          const bool nothing = start == end && end == static_cast<int>(before.size());
-          check(result == (nothing ? EditResult::None : EditResult::Changed));
-          const int to = start == end && !nothing ? end + 1 : end;
-          check(text == before.substr(0, static_cast<size_t>(start)) + before.substr(static_cast<size_t>(to)));
+          // The selection, or the one character after the caret; never refused.
+          if (start == end && end == length) check(result == EditResult::None);
+          else removed(result, start, start == end ? end + 1 : end);
+        } else {
+          const bool moves = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
+          check(result == (moves ? EditResult::Moved : EditResult::None));
         }
         break;
       }
@@ -90,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
+    check(text.size() == model.size());
     check(caret >= 0 && anchor >= 0 && caret <= static_cast<int>(text.size()) &&
           anchor <= static_cast<int>(text.size()));
-    if (result != EditResult::Changed) check(text == before);
   }
+  check(text == model);
   return 0;
 }
