@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace rc {
 
@@ -96,44 +97,44 @@ bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c))
 // Dots belong to words so that a bare file name (morvelant.ico) is one token.
 bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
-// Replaces comments by blanks, keeping every newline so that line numbers hold.
-std::vector<std::string> strip_comments(const std::string& text, const std::string& fileName) {
-  std::vector<std::string> lines(1);
+// Replaces comments by blanks in place, keeping every newline so that line numbers
+// hold; strings stay as they are.
+void strip_comments(std::string& text, const std::string& fileName) {
   int line = 1;
   int commentLine = 0;
   bool inComment = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\n') {
-      lines.emplace_back();
       ++line;
       continue;
     }
     if (inComment) {
       if (c == '*' && i + 1 < text.size() && text[i + 1] == '/') {
         inComment = false;
-        lines.back() += ' ';
-        ++i;
+        text[i + 1] = ' ';
       }
+      text[i] = ' ';
+      if (!inComment) ++i;
       continue;
     }
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      for (; i < text.size() && text[i] != '\n'; ++i) text[i] = ' ';
+      --i;
       continue;
     }
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       inComment = true;
       commentLine = line;
+      text[i] = text[i + 1] = ' ';
       ++i;
       continue;
     }
-    lines.back() += c;
     if (c == '"') {
-      // Copy the string as it is; the tokenizer reports one that does not end.
+      // The string as it is; the tokenizer reports one that does not end.
       for (++i; i < text.size() && text[i] != '\n'; ++i) {
-        lines.back() += text[i];
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-          lines.back() += text[++i];
+          ++i;
         } else if (text[i] == '"') {
           break;
         }
@@ -142,7 +143,6 @@ std::vector<std::string> strip_comments(const std::string& text, const std::stri
     }
   }
   if (inComment) throw Error(fileName, commentLine, "comment without an end");
-  return lines;
 }
 
 int hex_digit(char c) {
@@ -153,7 +153,7 @@ int hex_digit(char c) {
 }
 
 // Tokenizes one line. `pos` starts after whatever the caller has consumed.
-void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<Token>& out) {
+void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<Token>& out) {
   while (pos < s.size()) {
     char c = s[pos];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
@@ -172,7 +172,7 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       size_t end = pos;
       while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])))) ++end;
-      std::string word = s.substr(pos, end - pos);
+      std::string word(s.substr(pos, end - pos));
       std::string digits = word;
       while (!digits.empty() &&
              (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' || digits.back() == 'u')) {
@@ -252,7 +252,7 @@ void tokenize(const std::string& s, size_t pos, const Location& at, std::vector<
             }
         }
       }
-    } else if (std::string(",|&+-~()*/{}!^").find(c) != std::string::npos) {
+    } else if (std::string_view(",|&+-~()*/{}!^").find(c) != std::string_view::npos) {
       t.kind = Token::Kind::Punct;
       t.text = std::string(1, c);
       ++pos;
@@ -290,7 +290,7 @@ class Preprocessor {
     std::string text = read_input(path, from, options_);
     if (read_ != nullptr) read_->push_back(canonical);
     const std::string fileName = path.string();
-    std::vector<std::string> lines = strip_comments(text, fileName);
+    strip_comments(text, fileName);
 
     struct Conditional {
       bool active;  // this branch is taken (and so is every enclosing one)
@@ -301,23 +301,26 @@ class Preprocessor {
     std::vector<Conditional> conditionals;
     auto active = [&] { return conditionals.empty() || conditionals.back().active; };
 
-    for (size_t n = 0; n < lines.size(); ++n) {
-      const std::string& line = lines[n];
+    size_t next = 0;  // where the line after this one starts
+    for (size_t start = 0, n = 0; start <= text.size(); start = next, ++n) {
+      const size_t lineEnd = std::min(text.find('\n', start), text.size());
+      next = lineEnd + 1;
+      const std::string_view line(text.data() + start, lineEnd - start);
       Location at{fileName, static_cast<int>(n + 1)};
       size_t first = line.find_first_not_of(" \t\r\f\v");
       if (first == std::string::npos) continue;
       if (line[first] != '#') {
         if (!active()) continue;
-        std::vector<Token> raw;
-        tokenize(line, first, at, raw);
-        for (const Token& t : raw) expand(t, at, out_, 0);
+        lineTokens_.clear();
+        tokenize(line, first, at, lineTokens_);
+        for (Token& t : lineTokens_) expand(std::move(t), at, out_, 0);
         continue;
       }
       size_t p = line.find_first_not_of(" \t", first + 1);
       size_t e = p;
       while (e < line.size() && is_ident_char(line[e])) ++e;
-      std::string directive = p == std::string::npos ? "" : line.substr(p, e - p);
-      std::string rest = e < line.size() ? line.substr(e) : "";
+      const std::string directive(p == std::string::npos ? std::string_view() : line.substr(p, e - p));
+      const std::string_view rest = e < line.size() ? line.substr(e) : std::string_view();
 
       if (directive == "ifdef" || directive == "ifndef") {
         std::string name = single_name(rest, at, directive);
@@ -348,7 +351,7 @@ class Preprocessor {
         char close = rest[q] == '"' ? '"' : '>';
         size_t end = rest.find(close, q + 1);
         if (end == std::string::npos) fail(at, "#include file name without an end");
-        std::string name = rest.substr(q + 1, end - q - 1);
+        std::string name(rest.substr(q + 1, end - q - 1));
         std::filesystem::path found = close == '"' ? find_file(name, path, options_) : find_in_dirs(name);
         if (found.empty()) fail(at, "cannot find include file '" + name + "'");
         run(found, at, depth + 1);
@@ -357,7 +360,7 @@ class Preprocessor {
         if (q == std::string::npos || !is_ident_start(rest[q])) fail(at, "#define expects a name");
         size_t end = q;
         while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_')) ++end;
-        std::string name = rest.substr(q, end - q);
+        std::string name(rest.substr(q, end - q));
         if (end < rest.size() && rest[end] == '(') fail(at, "macros with parameters are not supported");
         Macro m;
         tokenize(rest, end, at, m.body);
@@ -380,7 +383,7 @@ class Preprocessor {
   std::vector<Token> take() { return std::move(out_); }
 
  private:
-  std::string single_name(const std::string& rest, const Location& at, const std::string& directive) {
+  std::string single_name(std::string_view rest, const Location& at, const std::string& directive) {
     std::vector<Token> words;
     tokenize(rest, 0, at, words);
     if (words.size() != 1 || words[0].kind != Token::Kind::Identifier) fail(at, "#" + directive + " expects one name");
@@ -398,7 +401,7 @@ class Preprocessor {
   // Definitions that use each other twice over double at every level, so both the
   // depth and the whole output are capped: a script cannot make the compiler run
   // out of time or memory.
-  void expand(const Token& t, const Location& at, std::vector<Token>& out, int depth) {
+  void expand(Token t, const Location& at, std::vector<Token>& out, int depth) {
     if (out.size() >= kMaxTokens) {
       fail(at, "the script makes more than " + std::to_string(kMaxTokens) + " tokens" +
                    (depth > 0 ? " (expanding '" + outermost_ + "')" : ""));
@@ -409,17 +412,13 @@ class Preprocessor {
         if (depth == 0) outermost_ = t.text;
         if (depth > kMaxExpansionDepth) fail(at, "definition of '" + t.text + "' nested too deeply");
         expanding_.insert(t.text);
-        for (Token b : found->second.body) {
-          b.at = at;
-          expand(b, at, out, depth + 1);
-        }
+        for (const Token& b : found->second.body) expand(b, at, out, depth + 1);
         expanding_.erase(t.text);
         return;
       }
     }
-    Token copy = t;
-    copy.at = at;
-    out.push_back(std::move(copy));
+    t.at = at;
+    out.push_back(std::move(t));
   }
 
   const Options& options_;
@@ -429,6 +428,7 @@ class Preprocessor {
   std::string outermost_;  // the name in the text whose expansion is running
   std::set<std::filesystem::path> onceOnly_;
   std::vector<Token> out_;
+  std::vector<Token> lineTokens_;  // one line's, before expansion; kept for its capacity
 };
 
 }  // namespace

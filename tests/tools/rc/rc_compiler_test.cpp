@@ -395,6 +395,20 @@ TEST_F(Script, FilesFromMemoryCompileAsFromDisk) {
   }
 }
 
+// Comments stand for blanks: they part tokens, end nothing inside a string, and
+// leave the lines after them numbered as written.
+TEST_F(Script, CommentsAreBlanks) {
+  auto out = compile("#define N/**/4 // four\nSTRINGTABLE { N, \"a // b /* c */\" /* two\nlines */ 5,\"x\"/**/ }\n");
+  ASSERT_EQ(out.size(), 1u);
+  std::vector<uint8_t> expected = {0, 0, 0, 0, 14};
+  for (char c : std::string("a // b /* c */")) expected.push_back(static_cast<uint8_t>(c));
+  expected.insert(expected.end(), {1, 'x'});
+  expected.resize(expected.size() + 10, 0);
+  EXPECT_EQ(out[0].data, expected);
+  EXPECT_EQ(error_of("/* one\ntwo */ 1 DIALOG 0,0,10 // x\nBEGIN\nEND\n"),
+            path("t.rc") + ":3: expected ',' after the dialog's width, found 'BEGIN'");
+}
+
 TEST_F(Script, ErrorsNameTheFileAndLine) {
   write("bad.h", "#define X 1\n#bogus\n");
   struct Case {
