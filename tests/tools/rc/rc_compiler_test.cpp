@@ -2,8 +2,8 @@
 // against the 16-bit layouts written out by hand, the script language's corners,
 // and the errors it reports by file and line.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,8 +17,10 @@ namespace {
 class Script : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process's id in the name too: two builds' suites may run at once on one machine.
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("rc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("rc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
