@@ -8,7 +8,9 @@ from harness import check, expect_status_zero, one_sentence, start_saver, termin
 
 
 def case_saver_draws(s):
-    s.write_delay(1500)
+    # The first step clears; the first figure comes a delay later. A long delay keeps
+    # that figure off the first look at the screen however slowly a loaded machine gets there.
+    s.write_delay(6000)
     saver = start_saver(s)
     s.find_window("Morvelant")
     first = s.non_black()
@@ -20,7 +22,7 @@ def case_saver_draws(s):
         samples.append(s.non_black())
         return samples[-1] > first + 0.01
 
-    check(wait_until(grown, 15, 0.5), f"no figures appeared: lit fractions {samples}")
+    check(wait_until(grown, 30, 0.5), f"no figures appeared: lit fractions {samples}")
     check(saver.alive(), "the saver ended on its own")
     expect_status_zero(saver, terminate(saver), "SIGTERM")
     check(s.cursor() == "visible", "the cursor stayed hidden after the saver ended")
