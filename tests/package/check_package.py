@@ -187,8 +187,10 @@ def check_deb(deb):
     if not shutil.which("lintian"):
         check(False, "lintian is not installed (tools/install-deps.sh --test or --package installs it)")
         return
-    result = subprocess.run(["lintian", "--tag-display-limit", "0", "--info", deb],
-                            capture_output=True, text=True)
+    # Its own temporary folder: lintian leaves a file in $TMPDIR (mldbm-elf-*) after every run.
+    with tempfile.TemporaryDirectory(prefix="morvelant-lintian-") as scratch:
+        result = subprocess.run(["lintian", "--tag-display-limit", "0", "--info", deb],
+                                capture_output=True, text=True, env=dict(os.environ, TMPDIR=scratch))
     findings = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "X:")]
     for line in findings:
         print(f"lintian: {line}")
