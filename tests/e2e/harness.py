@@ -241,6 +241,70 @@ class Session:
             f.write(f"[Morvelant]\nDelay={delay}\n")
 
 
+class Weston:
+    """weston on its X11 backend, nested in the session's Xvfb, so the compositor has a
+    pointer and a keyboard that xdotool on the Xvfb drives: real input that reaches
+    its clients as a user's would. Its output is the Xvfb window it opens, 1024 x 768."""
+
+    def __init__(self, s, xwayland=False, width=1024, height=768):
+        self.s = s
+        self.xwayland = xwayland
+        self.width = width
+        self.height = height
+        self.runtime = os.path.join(s.temp, "weston-run")
+        self.socket = "morvelant-e2e"
+        self.process = None
+        self.xdisplay = None  # Xwayland's display
+        self.output = None  # weston's window on the Xvfb
+
+    def __enter__(self):
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        argv = [need("weston"), "--backend=x11-backend.so", f"--socket={self.socket}", f"--width={self.width}",
+                f"--height={self.height}", "--idle-time=0", "--no-config"] + (["--xwayland"] if self.xwayland else [])
+        self.process = self.s.start(argv, "weston", XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=None)
+        socket = os.path.join(self.runtime, self.socket)
+        check(wait_until(lambda: os.path.exists(socket) or not self.process.alive(), 20) and self.process.alive(),
+              "weston did not start: " + self.process.stderr())
+        if self.xwayland:
+            def listening():
+                for line in self.process.stderr().splitlines():
+                    if "xserver listening on display " in line:
+                        self.xdisplay = line.rsplit(" ", 1)[1]
+                        return True
+                return False
+
+            check(wait_until(listening, 20), "weston started no Xwayland: " + self.process.stderr())
+        found = []
+        check(wait_until(lambda: found.extend(self.s.run(["xdotool", "search", "--class", "^Weston Compositor$"])
+                                              .stdout.split()) or found, 20), "weston opened no window on the Xvfb")
+        self.output = found[0]
+        # The desktop shell's panel and background are up: the output shows something.
+        check(wait_until(lambda: self.s.non_black(self.output) > 0.5, 20), "weston's output stays black")
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is not None:
+            self.process.stop()
+        return False
+
+    def wayland_env(self):
+        """A native Wayland client's environment: no X display at all."""
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket, "DISPLAY": None,
+                "SDL_VIDEODRIVER": "wayland"}
+
+    def xwayland_env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket, "DISPLAY": self.xdisplay}
+
+    def point(self, x, y):
+        """Puts the Xvfb's pointer over weston's window, where weston takes its input from."""
+        self.s.xdotool("mousemove", "--window", self.output, str(x), str(y))
+
+    def nudge(self, dx=40, dy=30):
+        """Moves the compositor's pointer by this much (weston's X11 backend follows the
+        Xvfb pointer's motions, not its places: keep to the inside of the output)."""
+        self.s.xdotool("mousemove_relative", "--", str(dx), str(dy))
+
+
 def terminate(process, timeout=5):
     process.proc.send_signal(signal.SIGTERM)
     return process.wait_exit(timeout, "SIGTERM")

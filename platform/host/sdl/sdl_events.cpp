@@ -16,6 +16,21 @@ SdlTranslation deliver(const Event& event) { return {SdlReaction::Deliver, event
 
 }  // namespace
 
+bool SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) {
+  SdlPointerCause cause = cause_;
+  cause_ = SdlPointerCause::Other;  // it was this report's X event, or none
+  bool window_moved = moved_ && when - moved_at_ < kSettleMs;
+  if (!window_moved) moved_ = false;
+  if (x11 && cause != SdlPointerCause::Other) x = root_x_, y = root_y_;
+  bool first = !known_;
+  bool same = known_ && x == x_ && y == y_;
+  known_ = true;
+  x_ = x;
+  y_ = y;
+  if (first) return true;
+  return !same && !window_moved && cause != SdlPointerCause::Crossing;
+}
+
 SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateContext& context) {
   Event event;
   SdlWindowView view;
@@ -26,6 +41,9 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
       if (!ours(context, sdl_event.window.windowID, view)) return {};
       event.window = view.id;
       switch (sdl_event.window.event) {
+        case SDL_WINDOWEVENT_MOVED:
+          if (context.watch != nullptr) context.watch->window_moved(sdl_event.window.timestamp);
+          return {};
         case SDL_WINDOWEVENT_SIZE_CHANGED: return {SdlReaction::SurfaceChanged, event};
         case SDL_WINDOWEVENT_EXPOSED: return {SdlReaction::Exposed, event};
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -71,6 +89,11 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
     }
     case SDL_MOUSEMOTION: {
       if (context.hack || !ours(context, sdl_event.motion.windowID, view)) return {};
+      if (context.watch != nullptr && !context.watch->moved(context.desktop_x + view.origin_x + sdl_event.motion.x,
+                                                            context.desktop_y + view.origin_y + sdl_event.motion.y,
+                                                            context.x11, sdl_event.motion.timestamp)) {
+        return {};
+      }
       event.type = EventType::MouseMove;
       event.window = view.id;
       event.x = view.origin_x + sdl_event.motion.x;

@@ -18,6 +18,52 @@ struct SdlWindowView {
   bool foreign = false;  // XScreenSaver's window (or the root)
 };
 
+// Which motion reports are the user's movements. SDL makes a report of an X pointer
+// motion, of the pointer entering or leaving the window, and of its own accord when
+// the window moves. With a still pointer, a window mapped, moved or raised gives
+// reports too, and a compositor's Xwayland even changes the pointer's place on the
+// root as it moves the window, a little later. So a report is a movement when the
+// pointer's place has changed, it is no crossing of the window's edge, and the
+// window has not moved in the moments before (by the times SDL took the events in,
+// so a stalled process does not stretch them). The first report is one, whatever
+// caused it.
+enum class SdlPointerCause {
+  Other,     // no X pointer event came just before the report
+  Motion,    // MotionNotify: SDL hands on each X event before the events it makes of it
+  Crossing,  // EnterNotify, LeaveNotify
+};
+
+class SdlPointerWatch {
+ public:
+  // For each X event SDL hands on (SDL_SYSWMEVENT), in their order.
+  void x_event(SdlPointerCause cause, int root_x, int root_y) {
+    cause_ = cause;
+    root_x_ = root_x;
+    root_y_ = root_y;
+  }
+  // `when`: SDL's timestamp of the event, in milliseconds.
+  void window_moved(uint32_t when) {
+    moved_ = true;
+    moved_at_ = when;
+  }
+  // A report at `x, y`: SDL's global coordinates, the window's recorded place added
+  // (on X11 an X event's root place goes first). `x11`: SDL is on X11. Records the place.
+  bool moved(int x, int y, bool x11, uint32_t when);
+
+  // How long after the window moved its reports are taken for the window's own.
+  static constexpr uint32_t kSettleMs = 500;
+
+ private:
+  SdlPointerCause cause_ = SdlPointerCause::Other;
+  int root_x_ = 0;
+  int root_y_ = 0;
+  bool moved_ = false;
+  uint32_t moved_at_ = 0;
+  bool known_ = false;
+  int x_ = 0;
+  int y_ = 0;
+};
+
 struct SdlTranslateContext {
   bool hack = false;  // under XScreenSaver: no input, no focus, only the daemon ends us
   int desktop_x = 0;  // SDL's global coordinates of our screen's (0, 0)
@@ -27,6 +73,10 @@ struct SdlTranslateContext {
   void* self = nullptr;
   // The pointer in SDL's global coordinates (for key events, which carry none).
   void (*pointer)(int& x, int& y) = nullptr;
+  // Motion reports that are no movement are dropped (null: none are); it hears of
+  // our windows' moves.
+  SdlPointerWatch* watch = nullptr;
+  bool x11 = false;  // SDL's video driver is X11
 };
 
 enum class SdlReaction {

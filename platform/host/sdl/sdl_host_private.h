@@ -151,14 +151,11 @@ class SdlHost final : public Host {
   std::string failure_;
   bool failure_said_ = false;
   bool text_input_ = false;
-  // The pointer's last place, SDL's global coordinates. The saver counts the motion
-  // that comes when its window maps under the pointer as the first movement; after
-  // a restart it has counted that already, so the same report, which is no movement,
-  // is not handed on again.
-  bool pointer_known_ = false;
-  int pointer_x_ = 0;
-  int pointer_y_ = 0;
-  bool after_reopen_ = false;
+  // Which motion reports are the user's movements, kept across a restart: the saver
+  // counts the report that comes when its window maps under the pointer as the first
+  // movement, and one at the same place later (the window moved by the compositor,
+  // the run started again) is no movement and is not handed on.
+  SdlPointerWatch pointer_;
   unsigned signals_seen_ = 0;
   bool ended_ = false;        // a Terminate has been handed on: no run starts again
   bool terminating_ = false;  // ended as a hack: its window may go at any moment

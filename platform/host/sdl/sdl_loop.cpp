@@ -108,12 +108,20 @@ bool SdlHost::poll_event(Event& event) {
   context.find = &SdlHost::view_of;
   context.self = this;
   context.pointer = [](int& x, int& y) { SDL_GetGlobalMouseState(&x, &y); };
+  context.watch = &pointer_;
+  context.x11 = x11_display_ != nullptr;
   SDL_Event sdl_event;
   while (SDL_PollEvent(&sdl_event)) {
     SdlTranslation t = sdl_translate(sdl_event, context);
     switch (t.reaction) {
       case SdlReaction::Ignore: break;
-      case SdlReaction::SystemEvent: look_at_system_event(sdl_event); break;
+      case SdlReaction::SystemEvent: {
+        int x = 0, y = 0;
+        SdlPointerCause cause = sdl_x11_pointer_event(sdl_event.syswm.msg, x, y);
+        pointer_.x_event(cause, x, y);
+        look_at_system_event(sdl_event);
+        break;
+      }
       case SdlReaction::SurfaceChanged:
         if (SdlWindow* window = find(t.event.window)) refresh_surface(*window);
         break;
@@ -128,16 +136,6 @@ bool SdlHost::poll_event(Event& event) {
         event = t.event;
         return true;
       case SdlReaction::Deliver:
-        if (t.event.type == EventType::MouseMove) {
-          int x = t.event.x + desktop_x_, y = t.event.y + desktop_y_;
-          bool same = pointer_known_ && x == pointer_x_ && y == pointer_y_;
-          bool first_after_reopen = after_reopen_;
-          after_reopen_ = false;
-          pointer_known_ = true;
-          pointer_x_ = x;
-          pointer_y_ = y;
-          if (first_after_reopen && same) break;
-        }
         pacer_.activity(now_ns());
         event = t.event;
         return true;

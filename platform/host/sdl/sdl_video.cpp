@@ -131,7 +131,6 @@ void SdlHost::stop_video() {
 bool SdlHost::reopen() {
   ++g_own_writes;
   stop_video();
-  after_reopen_ = true;
   overlay_ = SdlFpsOverlay();
   return start_video(false);
 }

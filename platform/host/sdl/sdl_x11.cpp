@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "host/program_name.h"
+#include "sdl_events.h"
 
 #include <atomic>
 #include <cmath>
@@ -172,6 +173,20 @@ bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width,
   width = event.xconfigure.width;
   height = event.xconfigure.height;
   return true;
+}
+
+SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return SdlPointerCause::Other;
+  const XEvent& event = msg->msg.x11.event;
+  switch (event.type) {
+    case MotionNotify: root_x = event.xmotion.x_root, root_y = event.xmotion.y_root; return SdlPointerCause::Motion;
+    case EnterNotify:
+    case LeaveNotify:
+      root_x = event.xcrossing.x_root, root_y = event.xcrossing.y_root;
+      return SdlPointerCause::Crossing;
+    default: return SdlPointerCause::Other;
+  }
 }
 
 void sdl_x11_install_error_handlers(SdlXErrors mode, unsigned long window) {

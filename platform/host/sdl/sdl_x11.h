@@ -7,6 +7,8 @@
 
 namespace host::sdl {
 
+enum class SdlPointerCause;
+
 // The root window of `display_name`'s default screen; false if the display cannot be opened.
 bool sdl_x11_root_window(const char* display_name, unsigned long& window);
 
@@ -36,6 +38,10 @@ unsigned long sdl_x11_default_root(void* display);
 bool sdl_x11_watch_size(void* display, unsigned long window, int& width, int& height);
 // For an SDL_SysWMmsg: true when it is a ConfigureNotify, with its window and size.
 bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height);
+
+// For an SDL_SysWMmsg: which pointer event it is, if any, with the pointer's place
+// on the root window.
+SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y);
 
 // A window's pixels in X shared memory, put to the window without waiting for the
 // server: SDL's own framebuffer waits for the server (XSync) after every update,
