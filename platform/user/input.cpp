@@ -201,6 +201,7 @@ void handle(const host::Event& e) {
       if (Window* w = top_level_for_host(e.window)) post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case host::EventType::Text: text_event(e); break;
+    case host::EventType::Exposed: host_exposed(e.window, {e.x, e.y, e.x + e.width, e.y + e.height}); break;
     case host::EventType::ScreenChanged:
       // The run ends as on any ending; the start-up begins the next on the new screen.
     case host::EventType::Terminate: {

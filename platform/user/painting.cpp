@@ -58,20 +58,20 @@ RECT to_rect(const gdi::Box& b) {
           static_cast<int16_t>(b.bottom)};
 }
 
-// Invalidates, with erase, the part of `area` (screen) that `w` and its visible children show.
-void invalidate_screen(Window& w, const gdi::Box& area, HWND skip) {
+// Invalidates the part of `area` (screen) that `w` and its visible children show.
+void invalidate_screen(Window& w, const gdi::Box& area, HWND skip, Erase erase = Erase::Yes) {
   if (!(w.style & WS_VISIBLE) || w.handle == skip || w.destroying) return;
   gdi::Box outer = intersect(area, outer_screen(w));
   if (outer.empty()) return;
   gdi::Box client = client_screen(w);
   gdi::Box inside = intersect(outer, client);
-  if (!inside.empty()) invalidate(w, offset(inside, -client.left, -client.top), Erase::Yes);
+  if (!inside.empty()) invalidate(w, offset(inside, -client.left, -client.top), erase);
   if (has_frame(w) && (outer.left < client.left || outer.top < client.top || outer.right > client.right ||
                        outer.bottom > client.bottom))
     w.frame_dirty = true;
   std::vector<HWND> children = w.children;
   for (HWND c : children)
-    if (Window* cw = window(c)) invalidate_screen(*cw, inside, skip);
+    if (Window* cw = window(c)) invalidate_screen(*cw, inside, skip, erase);
 }
 
 void invalidate_all(Window& w) {
@@ -153,6 +153,12 @@ void expose_under(const Window& w, const gdi::Box& screen_area) {
     if (!o || !o->host_window || current_host().surface(o->host_window).pixels != mine.pixels) continue;
     invalidate_screen(*o, screen_area, w.handle);
   }
+}
+
+void host_exposed(host::WindowId id, const gdi::Box& screen_area) {
+  std::vector<HWND> list = state().top_levels;
+  for (HWND t : list)
+    if (Window* w = window(t); w && w->host_window == id) invalidate_screen(*w, screen_area, nullptr, Erase::No);
 }
 
 bool needs_paint(const Window& w) { return w.frame_dirty || !w.update.empty(); }

@@ -183,6 +183,9 @@ gdi::Region visible_region(const Window& w, Area area);
 void invalidate(Window& w, const gdi::Box& client_area, Erase erase);
 // Repaints what a hidden or destroyed window had covered.
 void expose_under(const Window& w, const gdi::Box& screen_area);
+// The host says another program's window uncovered `screen_area` of its window
+// `id`: the windows that show there paint it again, without erasing.
+void host_exposed(host::WindowId id, const gdi::Box& screen_area);
 bool needs_paint(const Window& w);
 // The first visible window (parents before children) that needs painting and matches `filter`.
 Window* window_to_paint(HWND filter);

@@ -93,6 +93,29 @@ int area(Display* display, Window window, int x, int y, int w, int h) {
   return 0;
 }
 
+// `keep`: writes the part's pixels to `path`. `lost`: how many pixels that were lit
+// when kept are black now (a picture uncovered and not painted again).
+int keep_or_lost(Display* display, Window window, int x, int y, int w, int h, const char* path, bool keep) {
+  XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (image == nullptr) return 1;
+  std::vector<uint32_t> now(size_t(w) * size_t(h));
+  for (int row = 0; row < h; ++row)
+    for (int column = 0; column < w; ++column)
+      now[size_t(row) * size_t(w) + size_t(column)] = uint32_t(XGetPixel(image, column, row) & 0xFFFFFF);
+  XDestroyImage(image);
+  std::FILE* file = std::fopen(path, keep ? "wb" : "rb");
+  if (file == nullptr) return 1;
+  std::vector<uint32_t> kept(now.size());
+  bool ok = keep ? std::fwrite(now.data(), 4, now.size(), file) == now.size()
+                 : std::fread(kept.data(), 4, kept.size(), file) == kept.size();
+  std::fclose(file);
+  if (!ok) return 1;
+  long lost = 0;
+  for (size_t i = 0; !keep && i < now.size(); ++i) lost += kept[i] != 0 && now[i] == 0;
+  std::printf("%ld\n", lost);
+  return 0;
+}
+
 // How many pixels of the window differ from a picture the saver wrote (two 32-bit
 // numbers, width and height, then the XRGB pixels row by row); -1 when the sizes differ.
 int same(Display* display, Window window, const char* path) {
@@ -175,7 +198,10 @@ int storm(Display* display, Window window, int ms, const int* sizes, int count) 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: e2e_xhelper window W H [X Y] | nonblack [ID] | same FILE [ID] | cursor | close ID\n");
+    std::fprintf(
+        stderr,
+        "usage: e2e_xhelper window W H [X Y] | nonblack [ID] | keep|lost ID X Y W H FILE | same FILE [ID] | cursor | "
+        "close ID\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -196,6 +222,9 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(command, "area") == 0 && argc >= 7) {
     status = area(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
                   std::atoi(argv[5]), std::atoi(argv[6]));
+  } else if ((std::strcmp(command, "keep") == 0 || std::strcmp(command, "lost") == 0) && argc >= 8) {
+    status = keep_or_lost(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
+                          std::atoi(argv[5]), std::atoi(argv[6]), argv[7], command[0] == 'k');
   } else if (std::strcmp(command, "same") == 0 && argc >= 3) {
     Window window = argc >= 4 ? Window(std::strtoul(argv[3], nullptr, 0)) : DefaultRootWindow(display);
     status = same(display, window, argv[2]);

@@ -212,6 +212,10 @@ class Session:
         lit, white = self.helper_value("area", window, str(x), str(y), str(w), str(h)).split()
         return float(lit), float(white)
 
+    def root(self):
+        out = self.run(["xwininfo", "-root"]).stdout
+        return next(word for word in out.split() if word.startswith("0x"))
+
     def window(self, width, height, x=0, y=0, parent=None):
         """A plain window of its own, like the one XScreenSaver hands a hack; returns its id."""
         argv = [self.helper, "window", str(width), str(height), str(x), str(y)] + ([parent] if parent else [])

@@ -33,6 +33,7 @@ const char* event_name(host::EventType type) {
     case host::EventType::Terminate: return "Terminate";
     case host::EventType::Text: return "Text";
     case host::EventType::ScreenChanged: return "ScreenChanged";
+    case host::EventType::Exposed: return "Exposed";
   }
   return "?";
 }

@@ -45,7 +45,11 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
           if (context.watch != nullptr) context.watch->window_moved(sdl_event.window.timestamp);
           return {};
         case SDL_WINDOWEVENT_SIZE_CHANGED: return {SdlReaction::SurfaceChanged, event};
-        case SDL_WINDOWEVENT_EXPOSED: return {SdlReaction::Exposed, event};
+        case SDL_WINDOWEVENT_EXPOSED:
+          // A foreign window's exposures come from the X events themselves, area by
+          // area, to USER: painted again from the canvas.
+          if (view.foreign) return {};
+          return {SdlReaction::Exposed, event};
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Under XScreenSaver only the daemon decides when the saver ends.
           if (context.hack) return {};

@@ -108,6 +108,7 @@ class SdlHost final : public Host {
   void upload_pending();
   void note_terminating();
   void look_at_system_event(const SDL_Event& sdl_event);
+  bool foreign_exposed(const SDL_Event& sdl_event, Event& event);
   bool size_settled(uint64_t now) const { return size_pending_ && now - size_changed_ns_ >= kSettleMs * kNsPerMs; }
   void settle_size();
   // The run's screen for a wanted size: cut to 16 bits and, when the picture would

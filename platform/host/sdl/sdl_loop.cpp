@@ -82,6 +82,26 @@ bool SdlHost::say_screen_changed(Event& event) {
   return true;
 }
 
+// SDL reports no exposure of XScreenSaver's window (or the root): USER hears of
+// it from us, so the area is painted again from the canvas.
+bool SdlHost::foreign_exposed(const SDL_Event& sdl_event, Event& event) {
+  unsigned long xid = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!hack() || !sdl_x11_expose(sdl_event.syswm.msg, xid, x, y, width, height) || xid != start_.window) return false;
+  for (const SdlWindow& window : windows_) {
+    if (!window.foreign) continue;
+    event = Event{};
+    event.type = EventType::Exposed;
+    event.window = window.id;
+    event.x = window.origin_x + x;
+    event.y = window.origin_y + y;
+    event.width = width;
+    event.height = height;
+    return true;
+  }
+  return false;
+}
+
 bool SdlHost::poll_event(Event& event) {
   unsigned signals = sdl_signal_count();
   if (signals != signals_seen_) {
@@ -120,6 +140,7 @@ bool SdlHost::poll_event(Event& event) {
         SdlPointerCause cause = sdl_x11_pointer_event(sdl_event.syswm.msg, x, y);
         pointer_.x_event(cause, x, y);
         look_at_system_event(sdl_event);
+        if (foreign_exposed(sdl_event, event)) return true;
         break;
       }
       case SdlReaction::SurfaceChanged:

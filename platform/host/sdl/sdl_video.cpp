@@ -60,6 +60,7 @@ bool SdlHost::start_video(bool first) {
     SDL_GetWindowSize(foreign_, &width, &height);
     display_count_ = 1;
     desktop_x_ = desktop_y_ = 0;
+    if (x11_display_ != nullptr) sdl_x11_watch_exposures(x11_display_, xid);
     if (x11_display_ != nullptr && sdl_x11_watch_size(x11_display_, xid, watched_width_, watched_height_)) {
       watched_ = xid;
       width = watched_width_;

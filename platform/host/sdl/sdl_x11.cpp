@@ -175,6 +175,26 @@ bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width,
   return true;
 }
 
+void sdl_x11_watch_exposures(void* opaque, unsigned long window) {
+  Display* display = static_cast<Display*>(opaque);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return;
+  XSelectInput(display, Window(window), attributes.your_event_mask | ExposureMask);
+}
+
+bool sdl_x11_expose(const void* syswm_msg, unsigned long& window, int& x, int& y, int& width, int& height) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = msg->msg.x11.event;
+  if (event.type != Expose) return false;
+  window = event.xexpose.window;
+  x = event.xexpose.x;
+  y = event.xexpose.y;
+  width = event.xexpose.width;
+  height = event.xexpose.height;
+  return true;
+}
+
 SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y) {
   const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return SdlPointerCause::Other;

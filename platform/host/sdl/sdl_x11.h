@@ -39,6 +39,12 @@ bool sdl_x11_watch_size(void* display, unsigned long window, int& width, int& he
 // For an SDL_SysWMmsg: true when it is a ConfigureNotify, with its window and size.
 bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height);
 
+// Adds Exposure to what the connection hears from `window`, keeping the rest: SDL
+// reports no exposure of a window it did not make.
+void sdl_x11_watch_exposures(void* display, unsigned long window);
+// For an SDL_SysWMmsg: true when it is an Expose, with its window and area.
+bool sdl_x11_expose(const void* syswm_msg, unsigned long& window, int& x, int& y, int& width, int& height);
+
 // For an SDL_SysWMmsg: which pointer event it is, if any, with the pointer's place
 // on the root window.
 SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y);

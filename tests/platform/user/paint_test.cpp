@@ -1,6 +1,7 @@
 // Update regions and DC clipping on the headless screen: a paint reaches the
 // pixels of its update region and nothing else.
 #include "caret.h"
+#include "user_private.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -60,6 +61,29 @@ TEST_F(Painting, TwoRectanglesPaintTheirUnionAndNothingElse) {
   EXPECT_EQ(presented, 40 * 30 + 30 * 140);  // the region's rectangles, not their bounds
   RECT left;
   EXPECT_FALSE(GetUpdateRect(hwnd, &left, FALSE));
+}
+
+// Another program's window went away from part of the host's window (XScreenSaver's,
+// which no expose of SDL's reaches): that area is painted again, without an erase,
+// so the saver's paint copies it from its canvas.
+TEST_F(Painting, AnAreaTheHostSaysWasUncoveredIsPaintedAgainWithoutErasing) {
+  HWND hwnd = popup(0, 0, 640, 480, WS_POPUP | WS_VISIBLE);
+  UpdateWindow(hwnd);
+  paint_red();
+  g_log.clear();
+  host::Event e;
+  e.type = host::EventType::Exposed;
+  e.window = user::window(hwnd)->host_window;
+  e.x = 100, e.y = 50, e.width = 200, e.height = 150;
+  screen->schedule(screen->elapsed_ms(), e);
+  drain();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0].hwnd, hwnd);
+  EXPECT_EQ(painted[0].rcPaint.left, 100);
+  EXPECT_EQ(painted[0].rcPaint.top, 50);
+  EXPECT_EQ(painted[0].rcPaint.right, 300);
+  EXPECT_EQ(painted[0].rcPaint.bottom, 200);
+  EXPECT_TRUE(only(WM_ERASEBKGND).empty());
 }
 
 TEST_F(Painting, ValidateRectTakesAwayFromTheRegion) {

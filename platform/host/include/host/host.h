@@ -71,6 +71,7 @@ enum class EventType {
   Terminate,       // SIGTERM and friends, or the end of a headless script
   Text,            // characters the keyboard layout or input method made: `text`
   ScreenChanged,   // the screen (a hack's window) changed size: this run ends, the next takes the new size
+  Exposed,         // another window uncovered part of this one: x, y, width, height (screen) must be painted again
 };
 
 enum class MouseButton { Left, Right, Middle };
@@ -83,6 +84,8 @@ struct Event {
   bool repeat = false;  // an auto-repeated key press
   int x = 0;            // pointer position, screen coordinates
   int y = 0;
+  int width = 0;  // Exposed: the area's size
+  int height = 0;
   MouseButton button = MouseButton::Left;
   char text[32] = {};  // Text: UTF-8, zero-terminated
 };
