@@ -1,6 +1,7 @@
 """The saver in a Wayland session: weston, nested in the case's Xvfb, with Xwayland and without."""
 
-from harness import Weston, check, expect_status_zero, start_saver, wait_until
+from cases_saver import read_delay
+from harness import Weston, check, expect_status_zero, need, start_saver, wait_until
 
 
 def saver_up(s, weston, saver, what):
@@ -40,3 +41,58 @@ def case_xwayland_only_the_users_movements(s):
                 s.xdotool("key", "a")
                 expect_status_zero(saver, saver.wait_exit(10, f"a key press (start {start + 1})"), "a key press")
             desktop_back(s, weston)
+
+
+# ---- Native Wayland: SDL's Wayland driver, no X display at all ---------------------------
+
+BELOW_PANEL = (0, 40, 1024, 728)  # weston's output under the desktop shell's panel
+
+
+def cursor_shows(s, weston):
+    """The compositor's cursor is the only pure white below the panel (figures stop at 254)."""
+    return s.area(weston.output, *BELOW_PANEL)[1] > 0
+
+
+def case_wayland_saver(s):
+    s.write_delay(1500)
+    with Weston(s) as weston:
+        weston.point(500, 400)
+        weston.nudge()
+        check(wait_until(lambda: cursor_shows(s, weston), 10), "weston shows no cursor over its desktop")
+        focus_thief = []
+
+        def steal_focus():
+            focus_thief.append(s.start([need("weston-flower")], "weston-flower", **weston.wayland_env()))
+
+        endings = (("a key press", lambda: s.xdotool("key", "a")),
+                   ("a click", lambda: s.xdotool("click", "1")),
+                   # The first movement came when the window appeared under the pointer.
+                   ("a movement of the pointer", weston.nudge),
+                   ("the loss of the focus to a new window", steal_focus))
+        for what, action in endings:
+            saver = start_saver(s, **weston.wayland_env())
+            check(saver_up(s, weston, saver, what), f"the saver ended with no input; stderr:\n{saver.stderr()}")
+            check(not cursor_shows(s, weston), "the cursor shows over the saver")
+            action()
+            expect_status_zero(saver, saver.wait_exit(10, what), what)
+            check(saver.stderr() == "", f"the saver printed something: {saver.stderr()!r}")
+            for thief in focus_thief:
+                thief.stop()
+            desktop_back(s, weston)
+
+
+def case_wayland_dialog(s):
+    with Weston(s) as weston:
+        weston.point(500, 400)
+        dialog = start_saver(s, "/c", **weston.wayland_env())
+        # The dialog shows on the desktop: weston's output changes where it opens.
+        desktop = s.non_black(weston.output)
+        check(wait_until(lambda: s.non_black(weston.output) != desktop or not dialog.alive(), 20) and dialog.alive(),
+              f"no dialog showed; stderr:\n{dialog.stderr()}")
+        # The new window has the keyboard; OK has the focus at first, Tab Tab the delay.
+        s.xdotool("key", "--delay", "50", "Tab", "Tab", "End", *(["BackSpace"] * 8))
+        s.xdotool("type", "--delay", "50", "250")
+        s.xdotool("key", "Return")
+        expect_status_zero(dialog, dialog.wait_exit(10, "Enter in the dialog"), "Enter in the dialog")
+        check(read_delay(s) == "250", f"control.ini does not hold Delay=250: {read_delay(s)!r}")
+        check(dialog.stderr() == "", f"the dialog printed something: {dialog.stderr()!r}")
