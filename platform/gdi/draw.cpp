@@ -122,8 +122,10 @@ namespace {
 // The interior, and the outline with its closing edge, each in one colour.
 template <class Stores>
 void fill_polygon(const DC& dc, const std::vector<scan::Point>& p, uint32_t color) {
+  const SpanWriter<Stores> writer(dc, color);
+  // Rows are walked only inside the clip's rows, so a span's row needs no test.
   scan::polygon_rows(p.data(), p.size(), dc.fill_mode, dc.clip_bounds.top, dc.clip_bounds.bottom,
-                     SpanWriter<Stores>(dc, color));
+                     [&writer](int64_t y, int64_t x0, int64_t x1) { writer.within_rows(y, x0, x1); });
 }
 
 template <class Stores>

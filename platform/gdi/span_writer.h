@@ -51,8 +51,13 @@ class SpanWriter {
   SpanWriter& operator=(const SpanWriter&) = delete;
 
   void operator()(int64_t y, int64_t x0, int64_t x1) const {
+    if (one_box_ && (y < top_ || y >= bottom_)) return;
+    within_rows(y, x0, x1);
+  }
+  // The same for a span whose row the caller already keeps inside the clip's rows
+  // (a polygon's rows are limited to them before they are walked).
+  void within_rows(int64_t y, int64_t x0, int64_t x1) const {
     if (one_box_) {
-      if (y < top_ || y >= bottom_) return;
       const int64_t a = std::max(x0, left_), e = std::min(x1, right_);
       if (a < e) write(static_cast<int>(y), static_cast<int>(a), static_cast<int>(e));
       return;
@@ -60,7 +65,8 @@ class SpanWriter {
     clip_span(dc_, y, x0, x1, [&](int a, int e) { write(static_cast<int>(y), a, e); });
   }
   // A steep line's pixels, one a row: `count` of them from (x, y), y moving by
-  // dy and x by steps.next() after each. Everything the loop needs is held in
+  // dy and x by steps.next() after each, every row inside the clip's rows (the
+  // line walker reports only those). Everything the loop needs is held in
   // locals, which no store into the pixels can change; each pixel's tile goes
   // straight to its row's record.
   template <class Steps>
@@ -72,14 +78,15 @@ class SpanWriter {
       }
       return;
     }
-    const int64_t left = left_, right = right_, top = top_, bottom = bottom_, stride = target_.stride;
+    const int64_t left = left_, stride = target_.stride;
+    const uint64_t width = static_cast<uint64_t>(right_ - left_);
     const uint32_t color = color_;
     uint64_t* const rows = rows_;
     const int shift = shift_;
     uint32_t* const pixels = target_.pixels;
     ptrdiff_t at = y * stride + x;
     for (; count > 0; --count) {
-      if (x >= left && x < right && y >= top && y < bottom) {
+      if (static_cast<uint64_t>(x - left) < width) {
         pixels[at] = color;
         if (rows) rows[y] |= uint64_t{1} << (x >> shift);
       }
