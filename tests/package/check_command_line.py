@@ -16,20 +16,15 @@ import re
 import subprocess
 import sys
 
+# Imported from the source tree, which a test run leaves as it found it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW")}
 # Every program has these; the documents list them apart from the options.
 COMMON = {"help", "h", "version"}
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print(f"FAIL: {message}")
-    return condition
-
 
 def run(argv):
     return subprocess.run(argv, capture_output=True, text=True, env=NO_DISPLAY, timeout=60)
@@ -139,9 +134,7 @@ def main():
     check_tool(build, "record", "morvelant-record")
     check_tool(build, "figures", "morvelant-figures")
     check_values(build)
-    if failures:
-        sys.exit(f"{len(failures)} checks failed")
-    print("the command lines and their documents agree")
+    finish("the command lines and their documents agree")
 
 
 if __name__ == "__main__":

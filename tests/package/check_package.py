@@ -26,6 +26,7 @@ from xml.etree import ElementTree
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngread  # noqa: E402
+from checks import check, finish  # noqa: E402
 
 ICON_SIZES = (16, 32, 48, 256)
 # Each installed program and its manual page's section.
@@ -46,16 +47,6 @@ BUILD_ONLY_COMMANDS = {
 }
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXPECTED_LINKS = {"usr/libexec/xscreensaver/morvelant": "../../bin/morvelant"}
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print(f"FAIL: {message}")
-    return condition
-
 
 def run(argv, **kwargs):
     result = subprocess.run(argv, capture_output=True, text=True, **kwargs)
@@ -229,9 +220,7 @@ def main():
         check_build(os.path.abspath(args.build))
     else:
         check_deb(os.path.abspath(args.deb))
-    if failures:
-        sys.exit(f"{len(failures)} checks failed")
-    print("package checks passed")
+    finish("package checks passed")
 
 
 if __name__ == "__main__":
