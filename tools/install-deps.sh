@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev
+  libx11-dev libxext-dev libxrandr-dev
 )
 # The side-by-side benchmark and its plot only.
 bench_packages=(libcairo2-dev gnuplot-nox)

@@ -1,5 +1,7 @@
 """The saver in a Wayland session: weston, nested in the case's Xvfb, with Xwayland and without."""
 
+import os
+
 from cases_saver import read_delay
 from harness import Weston, check, expect_status_zero, need, start_saver, wait_until
 
@@ -96,3 +98,22 @@ def case_wayland_dialog(s):
         expect_status_zero(dialog, dialog.wait_exit(10, "Enter in the dialog"), "Enter in the dialog")
         check(read_delay(s) == "250", f"control.ini does not hold Delay=250: {read_delay(s)!r}")
         check(dialog.stderr() == "", f"the dialog printed something: {dialog.stderr()!r}")
+
+
+def case_wayland_idle_command(s):
+    # What a Wayland session's idle tool does after its timeout (swayidle -w timeout 300
+    # 'morvelant'): the command through sh, in the session's environment. weston 10 has
+    # no idle protocol for swayidle itself, so the case runs the command as it would.
+    s.write_delay(1500)
+    path = os.path.dirname(s.saver) + os.pathsep + os.environ.get("PATH", "")
+    with Weston(s, xwayland=True) as weston:
+        weston.point(500, 400)
+        sessions = (("a Wayland session with Xwayland (DISPLAY set)", weston.xwayland_env()),
+                    ("a Wayland session without X", {**weston.wayland_env(), "SDL_VIDEODRIVER": None}))
+        for what, env in sessions:
+            saver = s.start(["sh", "-c", "morvelant"], "sh -c morvelant", PATH=path, **env)
+            check(saver_up(s, weston, saver, what), f"{what}: the saver ended with no input; stderr:\n{saver.stderr()}")
+            s.xdotool("key", "a")
+            expect_status_zero(saver, saver.wait_exit(10, f"a key press in {what}"), f"a key press in {what}")
+            check(saver.stderr() == "", f"{what}: the saver printed something: {saver.stderr()!r}")
+            desktop_back(s, weston)

@@ -49,6 +49,8 @@ def main():
         print(f"e2e: no case {args.case!r}; cases: {' '.join(CASES)}", file=sys.stderr)
         return 2
     screen = "1600x900x24" if args.case in ("saver-follows-resize", "signals-huge-window") else "1024x768x24"
+    if args.case == "monitors-by-hand":
+        screen = "2048x768x24"  # two monitors side by side
     session = None
 
     # A case that hangs fails with its log before ctest's timeout kills it without one.

@@ -158,9 +158,11 @@ def check_deb(deb):
                                    f"missing {sorted(EXPECTED_FILES - files)}")
     check(links == EXPECTED_LINKS, f"the package's links are {links}")
 
-    control = run(["dpkg-deb", "--field", deb, "Package", "Depends"])
+    control = run(["dpkg-deb", "--field", deb, "Package", "Depends", "Recommends"])
     check("Package: morvelant" in control, "the package is not called morvelant")
     check("libsdl2" in control, f"the package does not depend on SDL2:\n{control}")
+    check("Recommends: libdecor-0-plugin-1-cairo" in control,
+          f"the package does not recommend libdecor's plugin (the dialog's caption on Wayland):\n{control}")
 
     with tempfile.TemporaryDirectory(prefix="morvelant-deb-") as root:
         run(["dpkg-deb", "--extract", deb, root])

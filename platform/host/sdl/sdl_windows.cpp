@@ -2,6 +2,8 @@
 // dialogs', the cursor, and text input while a dialog is up.
 #include <SDL.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -59,7 +61,13 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
     if (area.empty()) area = {desc.outer.x, desc.outer.y, std::max(1, desc.outer.w), std::max(1, desc.outer.h)};
     bool covers_screen = area.x == 0 && area.y == 0 && area.w == screen_rect.w && area.h == screen_rect.h;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-    if (covers_screen && display_count_ == 1) {
+    bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (covers_screen && display_count_ == 1 && x11 && sdl_x11_monitor_count(display_.c_str()) > 1) {
+      // One X screen over several monitors: a window manager makes a full-screen
+      // window as big as one of them. A window it leaves alone covers them all,
+      // above its panels and docks; show_window gives it the keyboard.
+      flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    } else if (covers_screen && display_count_ == 1) {
       // Only the display's own bounds with FULLSCREEN_DESKTOP cover it with or without a window manager.
       area = {first_display_.x - desktop_x_, first_display_.y - desktop_y_, first_display_.w, first_display_.h};
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -129,6 +137,8 @@ void SdlHost::show_window(WindowId id, bool visible) {
   if (visible) {
     SDL_ShowWindow(window->window);
     SDL_RaiseWindow(window->window);
+    // No window manager gives a window it does not manage the keyboard.
+    if (SDL_GetWindowFlags(window->window) & SDL_WINDOW_POPUP_MENU) SDL_SetWindowInputFocus(window->window);
     present_all(*window);
   } else {
     SDL_HideWindow(window->window);

@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -132,6 +133,20 @@ int sdl_x11_display_dpi(const char* display_name) {
   }
   XCloseDisplay(display);
   return dpi;
+}
+
+int sdl_x11_monitor_count(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return 0;
+  int count = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(display, &event_base, &error_base) && XRRQueryVersion(display, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    if (XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count)) {
+      XRRFreeMonitors(monitors);
+    }
+  }
+  XCloseDisplay(display);
+  return count;
 }
 
 void* sdl_x11_display(void* sdl_window) {

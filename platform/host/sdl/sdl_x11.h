@@ -12,6 +12,10 @@ enum class SdlPointerCause;
 // The root window of `display_name`'s default screen; false if the display cannot be opened.
 bool sdl_x11_root_window(const char* display_name, unsigned long& window);
 
+// How many monitors the X server's RandR lists for the default screen of
+// `display_name` (0 when it cannot tell).
+int sdl_x11_monitor_count(const char* display_name);
+
 // Whether `window` exists on the display (a hack may be handed a stale id).
 bool sdl_x11_window_exists(const char* display_name, unsigned long window);
 
