@@ -65,10 +65,13 @@ struct Edge {
   int64_t winding;
 
   Crossing start(int64_t y) const {
-    const int64_t n = dx * (y - top_y);
     Crossing c{};
-    c.x = top_x + ceil_div(n, dy);
-    c.err = (c.x - top_x) * dy - n;
+    c.x = top_x;  // at its top row, where nearly every edge starts, without dividing
+    if (y != top_y) {
+      const int64_t n = dx * (y - top_y);
+      c.x = top_x + ceil_div(n, dy);
+      c.err = (c.x - top_x) * dy - n;
+    }
     c.step = floor_div(dx, dy);
     c.step_rem = dx - c.step * dy;
     c.dy = dy;
@@ -223,9 +226,12 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
   // to the smaller integer whichever way the line runs. With N = 2k*dv - length
   // and D2 = 2*length, q = ceil(N / D2), kept as N = q*D2 - rem, 0 <= rem < D2.
   const int64_t d2 = 2 * length;
-  const int64_t n0 = 2 * k_begin * dv - length;
-  int64_t q = detail::ceil_div(n0, d2);
-  int64_t rem = q * d2 - n0;
+  int64_t q = 0, rem = length;  // at the first pixel, without dividing: q = ceil(-1/2)
+  if (k_begin > 0) {
+    const int64_t n0 = 2 * k_begin * dv - length;
+    q = detail::ceil_div(n0, d2);
+    rem = q * d2 - n0;
+  }
 
   if (!x_major) {
     // One pixel a row; q moves by at most one a step (|dv| <= length), one way

@@ -85,6 +85,19 @@ class SpanWriter {
     const int shift = shift_;
     uint32_t* const pixels = target_.pixels;
     ptrdiff_t at = y * stride + x;
+    // x moves at most one a row: a line that cannot leave the clip's columns
+    // (the usual case) is walked without testing them.
+    if (rows && x - count >= left && static_cast<uint64_t>(x + count - left) < width) {
+      for (; count > 0; --count) {
+        pixels[at] = color;
+        rows[y] |= uint64_t{1} << (x >> shift);
+        const int64_t d = steps.next();
+        x += d;
+        y += dy;
+        at += dy * stride + d;
+      }
+      return;
+    }
     for (; count > 0; --count) {
       if (static_cast<uint64_t>(x - left) < width) {
         pixels[at] = color;
