@@ -84,20 +84,31 @@ def case_wayland_saver(s):
 
 
 def case_wayland_dialog(s):
+    # With libdecor's plugin, as the package recommends, and without it: then the
+    # dialog draws its own caption (navy, as the platform's active caption) and
+    # nothing is said on stderr.
+    empty = os.path.join(s.temp, "no-plugins")
+    os.makedirs(empty)
     with Weston(s) as weston:
         weston.point(500, 400)
-        dialog = start_saver(s, "/c", **weston.wayland_env())
-        # The dialog shows on the desktop: weston's output changes where it opens.
-        desktop = s.non_black(weston.output)
-        check(wait_until(lambda: s.non_black(weston.output) != desktop or not dialog.alive(), 20) and dialog.alive(),
-              f"no dialog showed; stderr:\n{dialog.stderr()}")
-        # The new window has the keyboard; OK has the focus at first, Tab Tab the delay.
-        s.xdotool("key", "--delay", "50", "Tab", "Tab", "End", *(["BackSpace"] * 8))
-        s.xdotool("type", "--delay", "50", "250")
-        s.xdotool("key", "Return")
-        expect_status_zero(dialog, dialog.wait_exit(10, "Enter in the dialog"), "Enter in the dialog")
-        check(read_delay(s) == "250", f"control.ini does not hold Delay=250: {read_delay(s)!r}")
-        check(dialog.stderr() == "", f"the dialog printed something: {dialog.stderr()!r}")
+        for what, plugins in (("with libdecor's plugin", None), ("without libdecor's plugin", empty)):
+            s.write_delay(0)
+            dialog = start_saver(s, "/c", LIBDECOR_PLUGIN_DIR=plugins, **weston.wayland_env())
+            # The dialog shows on the desktop: weston's output changes where it opens.
+            desktop = s.non_black(weston.output)
+            check(wait_until(lambda: s.non_black(weston.output) != desktop or not dialog.alive(), 20)
+                  and dialog.alive(), f"{what}: no dialog showed; stderr:\n{dialog.stderr()}")
+            if plugins:
+                check(wait_until(lambda: int(s.helper_value("colour", weston.output, "000080")) > 2000, 10),
+                      f"{what}: the dialog shows no caption of its own")
+            # The new window has the keyboard; OK has the focus at first, Tab Tab the delay.
+            s.xdotool("key", "--delay", "50", "Tab", "Tab", "End", *(["BackSpace"] * 8))
+            s.xdotool("type", "--delay", "50", "250")
+            s.xdotool("key", "Return")
+            expect_status_zero(dialog, dialog.wait_exit(10, f"Enter in the dialog {what}"), "Enter in the dialog")
+            check(read_delay(s) == "250", f"{what}: control.ini does not hold Delay=250: {read_delay(s)!r}")
+            check(dialog.stderr() == "", f"{what}: the dialog printed something: {dialog.stderr()!r}")
+            desktop_back(s, weston)
 
 
 def case_wayland_idle_command(s):

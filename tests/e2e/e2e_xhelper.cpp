@@ -225,6 +225,25 @@ int main(int argc, char** argv) {
   } else if ((std::strcmp(command, "keep") == 0 || std::strcmp(command, "lost") == 0) && argc >= 8) {
     status = keep_or_lost(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
                           std::atoi(argv[5]), std::atoi(argv[6]), argv[7], command[0] == 'k');
+  } else if (std::strcmp(command, "colour") == 0 && argc >= 4) {
+    // How many pixels of the window are of one colour, RRGGBB.
+    Window window = Window(std::strtoul(argv[2], nullptr, 0));
+    unsigned long colour = std::strtoul(argv[3], nullptr, 16);
+    XWindowAttributes attributes;
+    XImage* image = XGetWindowAttributes(display, window, &attributes)
+                        ? XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                    AllPlanes, ZPixmap)
+                        : nullptr;
+    if (image != nullptr) {
+      long count = 0;
+      for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) count += (XGetPixel(image, x, y) & 0xFFFFFF) == colour;
+      std::printf("%ld\n", count);
+      XDestroyImage(image);
+      status = 0;
+    } else {
+      status = 1;
+    }
   } else if (std::strcmp(command, "same") == 0 && argc >= 3) {
     Window window = argc >= 4 ? Window(std::strtoul(argv[3], nullptr, 0)) : DefaultRootWindow(display);
     status = same(display, window, argv[2]);

@@ -152,6 +152,7 @@ class SdlHost final : public Host {
   std::string failure_;
   bool failure_said_ = false;
   bool text_input_ = false;
+  bool own_frames_ = false;  // Wayland without libdecor's plugin: dialogs draw their own frames
   // Which motion reports are the user's movements, kept across a restart: the saver
   // counts the report that comes when its window maps under the pointer as the first
   // movement, and one at the same place later (the window moved by the compositor,

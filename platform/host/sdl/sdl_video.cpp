@@ -1,16 +1,41 @@
 // SDL's video for one run: the driver, the monitors the saver's window covers, the
 // window XScreenSaver hands over, and the fresh start after the screen changed.
 #include <SDL.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sdl_host_private.h"
 
 namespace host::sdl {
 
+namespace {
+
+// Whether libdecor, which SDL draws a Wayland window's caption with, has a plugin
+// to draw it: without one it says so on stderr and draws nothing.
+bool sdl_libdecor_plugin_present() {
+  const char* dir = std::getenv("LIBDECOR_PLUGIN_DIR");
+  if (dir == nullptr || *dir == '\0') dir = MORVELANT_LIBDECOR_PLUGINS;
+  DIR* plugins = opendir(dir);
+  if (plugins == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(plugins)) {
+    size_t length = std::strlen(entry->d_name);
+    found = found || (length > 3 && std::strcmp(entry->d_name + length - 3, ".so") == 0);
+  }
+  closedir(plugins);
+  return found;
+}
+
+}  // namespace
+
 bool SdlHost::start_video(bool first) {
+  // Then the dialogs draw their own frames (create_window), and libdecor is not asked.
+  bool no_plugin = !sdl_libdecor_plugin_present();
+  if (no_plugin) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "%s: cannot open the display %s (SDL: %s).\n", program_name(), display_.c_str(),
                  SDL_GetError());
@@ -18,6 +43,7 @@ bool SdlHost::start_video(bool first) {
   }
   video_started_ = true;
   bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  own_frames_ = no_plugin && std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
   pacer_.set_direct(false);
   dpi_ = on_x11 ? sdl_x11_display_dpi(nullptr) : 0;
   if (on_x11) {

@@ -78,11 +78,13 @@ WindowId SdlHost::create_window(const WindowDesc& desc) {
     window.origin_x = area.x;
     window.origin_y = area.y;
   } else {
-    Rect client = desc.client;
+    // Without decorations from the compositor the window is the dialog's whole
+    // outer rectangle, and USER draws its frame and caption into it.
+    Rect client = own_frames_ ? desc.outer : desc.client;
     if (client.w <= 0) client.w = 1;
     if (client.h <= 0) client.h = 1;
     window.window = SDL_CreateWindow(desc.title.c_str(), desktop_x_ + client.x, desktop_y_ + client.y, client.w,
-                                     client.h, SDL_WINDOW_HIDDEN);
+                                     client.h, SDL_WINDOW_HIDDEN | (own_frames_ ? SDL_WINDOW_BORDERLESS : 0));
     if (window.window == nullptr) return fail_window("a dialog window");
     window.origin_x = client.x;
     window.origin_y = client.y;
