@@ -35,9 +35,12 @@ def case_xwayland_only_the_users_movements(s):
             check(saver_up(s, weston, saver, f"start {start + 1}"), f"start {start + 1} of 20: the saver ended with no input, status "
                   f"{saver.proc.returncode}; stderr:\n{saver.stderr()}")
             if start == 18:
-                # A real movement, as Xwayland's X clients see one.
-                result = s.run(["xdotool", "mousemove_relative", "--", "40", "30"], DISPLAY=weston.xdisplay)
-                check(result.returncode == 0, f"xdotool on Xwayland failed: {result.stderr}")
+                # A real movement, as Xwayland's X clients see one: a short stroke, as a
+                # hand makes (a report in the moments after the compositor moved the
+                # window is taken for the window's).
+                for _ in range(3):
+                    result = s.run(["xdotool", "mousemove_relative", "--", "15", "10"], DISPLAY=weston.xdisplay)
+                    check(result.returncode == 0, f"xdotool on Xwayland failed: {result.stderr}")
                 expect_status_zero(saver, saver.wait_exit(10, "a movement of the pointer"), "a movement")
             else:
                 s.xdotool("key", "a")
