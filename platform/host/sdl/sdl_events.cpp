@@ -19,7 +19,10 @@ SdlTranslation deliver(const Event& event) { return {SdlReaction::Deliver, event
 bool SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) {
   SdlPointerCause cause = cause_;
   cause_ = SdlPointerCause::Other;  // it was this report's X event, or none
-  bool window_moved = moved_ && when - moved_at_ < kSettleMs;
+  // The first report after a move is the window's however late it comes (a loaded
+  // compositor), and so is every one in the moments after it.
+  bool window_moved = next_after_move_ || (moved_ && when - moved_at_ < kSettleMs);
+  next_after_move_ = false;
   if (!window_moved) moved_ = false;
   if (x11 && cause != SdlPointerCause::Other) x = root_x_, y = root_y_;
   bool first = !known_;

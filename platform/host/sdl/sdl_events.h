@@ -23,10 +23,10 @@ struct SdlWindowView {
 // the window moves. With a still pointer, a window mapped, moved or raised gives
 // reports too, and a compositor's Xwayland even changes the pointer's place on the
 // root as it moves the window, a little later. So a report is a movement when the
-// pointer's place has changed, it is no crossing of the window's edge, and the
-// window has not moved in the moments before (by the times SDL took the events in,
-// so a stalled process does not stretch them). The first report is one, whatever
-// caused it.
+// pointer's place has changed, it is no crossing of the window's edge, it is not
+// the first report after the window moved, and the window has not moved in the
+// moments before (by the times SDL took the events in, so a stalled process does
+// not stretch them). The first report of all is one, whatever caused it.
 enum class SdlPointerCause {
   Other,     // no X pointer event came just before the report
   Motion,    // MotionNotify: SDL hands on each X event before the events it makes of it
@@ -44,6 +44,7 @@ class SdlPointerWatch {
   // `when`: SDL's timestamp of the event, in milliseconds.
   void window_moved(uint32_t when) {
     moved_ = true;
+    next_after_move_ = true;
     moved_at_ = when;
   }
   // A report at `x, y`: SDL's global coordinates, the window's recorded place added
@@ -58,6 +59,7 @@ class SdlPointerWatch {
   int root_x_ = 0;
   int root_y_ = 0;
   bool moved_ = false;
+  bool next_after_move_ = false;
   uint32_t moved_at_ = 0;
   bool known_ = false;
   int x_ = 0;
