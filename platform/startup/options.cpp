@@ -127,16 +127,6 @@ bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& v
   return true;
 }
 
-bool parse_window_id(const std::string& text, unsigned long& id) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0) return false;
-  id = value;
-  return true;
-}
-
 const char* project_version() { return MORVELANT_VERSION; }
 
 std::string joined(const std::vector<std::string>& operands) {

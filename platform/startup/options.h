@@ -55,10 +55,6 @@ int usage_error(const Program& program, const std::string& what, FILE* err = std
 // A decimal number from 0 to `max`, nothing else (no sign, no blanks, no suffix).
 bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& value);
 
-// An X window id as XScreenSaver writes one: decimal, or hexadecimal after 0x;
-// not 0, no sign, no blanks.
-bool parse_window_id(const std::string& text, unsigned long& id);
-
 // The project's version ("1.0"), for --version.
 const char* project_version();
 

@@ -9,6 +9,7 @@
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/program_name.h"
+#include "host/window_id.h"
 #include "host_factory.h"
 #include "kernel/profile_override.h"
 #include "kernel/task.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       case kRoot: host_options.args.push_back("--root"); break;
       case kWindowId: {
         unsigned long id = 0;
-        if (!options::parse_window_id(given.value, id))
+        if (!host::parse_window_id(given.value, id))
           return options::usage_error(kProgram, "--window-id wants an X window id, not '" + given.value + "'");
         host_options.args.push_back("--window-id");
         host_options.args.push_back(given.value);

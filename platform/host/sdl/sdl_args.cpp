@@ -1,11 +1,11 @@
 #include "sdl_args.h"
 
 #include "host/program_name.h"
-#include "options.h"
+#include "host/window_id.h"
 
 namespace host::sdl {
 
-bool sdl_parse_window_id(const std::string& text, unsigned long& id) { return options::parse_window_id(text, id); }
+bool sdl_parse_window_id(const std::string& text, unsigned long& id) { return host::parse_window_id(text, id); }
 
 SdlStart sdl_parse_start(const std::vector<std::string>& args, const char* xscreensaver_window) {
   SdlStart start;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/window_id.h"
 #include "options.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST(Options, WindowIdsAsXScreenSaverWritesThem) {
   };
   for (const Row& row : rows) {
     unsigned long id = 7;
-    EXPECT_EQ(options::parse_window_id(row.text, id), row.good) << row.text;
+    EXPECT_EQ(host::parse_window_id(row.text, id), row.good) << row.text;
     EXPECT_EQ(id, row.good ? row.id : 7u) << row.text;
   }
 }
