@@ -76,12 +76,17 @@ def read_delay(s):
     return None
 
 
-def case_saver_dialog_ok(s):
+def dialog_saves_250(s, how):
+    """The dialog (`morvelant /c`) takes 250 typed into its field and Enter, and saves it."""
     saver = start_saver(s, "/c")
     window = s.find_window("Morvelant")
     dialog_type(s, window, ("250", "Return"))
     expect_status_zero(saver, saver.wait_exit(5, "Enter in the dialog"), "Enter in the dialog")
-    check(read_delay(s) == "250", f"control.ini does not hold Delay=250: {read_delay(s)!r}")
+    check(read_delay(s) == "250", f"typed 250{how}, control.ini holds {read_delay(s)!r}")
+
+
+def case_saver_dialog_ok(s):
+    dialog_saves_250(s, "")
 
 
 def case_saver_dialog_escape(s):
@@ -202,11 +207,7 @@ def case_saver_fps(s):
 def case_saver_dialog_french(s):
     result = s.run(["setxkbmap", "fr"])
     check(result.returncode == 0, f"setxkbmap fr failed: {result.stderr}")
-    saver = start_saver(s, "/c")
-    window = s.find_window("Morvelant")
-    dialog_type(s, window, ("250", "Return"))
-    expect_status_zero(saver, saver.wait_exit(5, "Enter in the dialog"), "Enter in the dialog")
-    check(read_delay(s) == "250", f"typed 250 on a French layout, control.ini holds {read_delay(s)!r}")
+    dialog_saves_250(s, " on a French layout")
 
 
 def case_saver_command_line(s):
