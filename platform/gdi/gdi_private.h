@@ -31,14 +31,23 @@ enum class Stock { No, Yes };
 
 // ---- Objects --------------------------------------------------------------------
 
-struct FreeDeleter {
-  void operator()(uint32_t* p) const { std::free(p); }
+// A bitmap's pixels: from malloc, or (`mapped` bytes) mapped on their own.
+struct PixelsDeleter {
+  size_t mapped = 0;
+  void operator()(uint32_t* p) const;
 };
+using Pixels = std::unique_ptr<uint32_t[], PixelsDeleter>;
+
+// Zeroed pixels for a bitmap of `count`; null when out of memory. A big one gets
+// memory of its own in huge pages where the system gives them: a figure's rows
+// each land on another page, and at screen size the walks of the page tables
+// they cost were a good part of the drawing.
+Pixels allocate_pixels(size_t count);
 
 struct Bitmap {
   int width = 0;
   int height = 0;
-  std::unique_ptr<uint32_t[], FreeDeleter> pixels;  // XRGB32, stride = width
+  Pixels pixels;  // XRGB32, stride = width
   Stock stock = Stock::No;
   uint32_t uses = 0;     // DC states (current and saved) holding it
   HDC owner = nullptr;   // the one DC holding it while uses > 0 (stock bitmap: unused)

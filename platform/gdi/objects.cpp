@@ -1,4 +1,8 @@
 // GDI objects: the handle tables, stock objects, creation, selection, deletion.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "gdi/counts.h"
@@ -73,7 +77,7 @@ void make_stock(Tables& t) {
 
   auto one = std::make_unique<Bitmap>();
   one->width = one->height = 1;
-  one->pixels.reset(static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t))));
+  one->pixels = allocate_pixels(1);
   one->stock = Stock::Yes;
   t.stock_bitmap = make_handle<HBITMAP>(t.bitmaps.add(std::move(one)));
   ++t.stock_bitmaps;
@@ -223,6 +227,32 @@ LiveCounts live_counts() {
           t.regions.live()};
 }
 
+void PixelsDeleter::operator()(uint32_t* p) const {
+  if (mapped) munmap(p, mapped);
+  else std::free(p);
+}
+
+Pixels allocate_pixels(size_t count) {
+  constexpr size_t kHuge = size_t{2} << 20;  // x86-64's huge page
+  const size_t bytes = count * sizeof(uint32_t);
+  if (bytes >= kHuge) {
+    // Mapped one huge page larger than needed, then trimmed to a huge page's
+    // boundary at both ends, so the kernel can back every part with huge pages.
+    const size_t whole = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* raw = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+      const uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t{kHuge - 1};
+      if (aligned > start) munmap(raw, aligned - start);
+      if (start + kHuge > aligned) munmap(reinterpret_cast<void*>(aligned + whole), start + kHuge - aligned);
+      // Only advice: where huge pages are off, the pages are ordinary ones.
+      madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+      return Pixels(reinterpret_cast<uint32_t*>(aligned), PixelsDeleter{whole});
+    }
+  }
+  return Pixels(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+}
+
 }  // namespace gdi
 
 using namespace gdi;
@@ -241,8 +271,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
   auto b = std::make_unique<Bitmap>();
   b->width = width;
   b->height = height;
-  // calloc: a new bitmap reads back all zero, and large ones get their pages lazily.
-  b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t))));
+  // A new bitmap reads back all zero, and large ones get their pages lazily.
+  b->pixels = allocate_pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   if (!b->pixels || !start_record(*b)) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;

@@ -1,5 +1,11 @@
 // Objects and DCs: selection, deletion, stock objects, bad handles, sizes, live counts, saved states.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "gdi/font_engine.h"
 #include "gdi/helpers.h"
@@ -156,6 +162,48 @@ TEST(Objects, AbsurdBitmapSizesFailWithoutACrash) {
   EXPECT_EQ(bm.bmPlanes, 1);
   EXPECT_TRUE(DeleteObject(wide));
   EXPECT_TRUE(DeleteDC(dc));
+}
+
+// Whether the kernel may back the mapping holding `p` with huge pages (its
+// THPeligible line); false when it says nothing.
+bool huge_page_eligible(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 && line.find(':') > line.find(' '))
+      inside = from <= at && at < to;
+    else if (inside && line.rfind("THPeligible:", 0) == 0) return line.find('1') != std::string::npos;
+  }
+  return false;
+}
+
+// Pixels start black at every size; from 2 MiB up they start on a huge page's
+// boundary and span whole huge pages, with the kernel asked for huge pages (where
+// it gives them at all), or it backs them with none.
+TEST(Objects, BitmapPixelsStartBlackAndBigOnesOnHugePages) {
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(thp, modes);
+  const bool thp_on = !modes.empty() && modes.find("[never]") == std::string::npos;
+  constexpr size_t kHuge = size_t{2} << 20;
+  for (size_t count : {size_t{1}, size_t{1000}, kHuge / 4 - 1, kHuge / 4, size_t{1920} * 1080 + 7}) {
+    gdi::Pixels pixels = gdi::allocate_pixels(count);
+    ASSERT_NE(pixels, nullptr) << count;
+    EXPECT_EQ(std::count(pixels.get(), pixels.get() + count, 0u), static_cast<ptrdiff_t>(count)) << count;
+    pixels[count - 1] = 0x00ffffffu;
+    if (count * 4 >= kHuge) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels.get()) % kHuge, 0u) << count;
+      EXPECT_EQ(pixels.get_deleter().mapped % kHuge, 0u) << count;
+      EXPECT_GE(pixels.get_deleter().mapped, count * 4) << count;
+      if (thp_on) {
+        EXPECT_TRUE(huge_page_eligible(pixels.get())) << count;
+      }
+    } else {
+      EXPECT_EQ(pixels.get_deleter().mapped, 0u) << count;
+    }
+  }
 }
 
 TEST(Objects, LiveCountsReturnToZeroAfterACycle) {
