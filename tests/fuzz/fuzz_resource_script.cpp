@@ -1,6 +1,6 @@
 // Any bytes as a resource script, compiled from memory beside the module's own
 // header and icon so the real script's includes resolve: C++ out, or a refusal
-// as "file:line: message". The disk's side of reading inputs is the compiler
+// as "file:line: message" (try_compile_file's, which compile_file throws). The disk's side of reading inputs is the compiler
 // tests' (tests/tools/rc).
 #include <cstdint>
 #include <cstdlib>
@@ -31,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_files["fuzz.rc"].assign(reinterpret_cast<const char*>(data), size);
   rc::Options options;
   options.files = &g_files;
-  try {
-    auto resources = rc::compile_file("fuzz.rc", options);
-    (void)rc::generate_cpp(resources, nullptr, "fuzz.rc");
-  } catch (const rc::Error& e) {
+  // The compiler's own refusal, without the throw that compile_file adds on top.
+  std::string refusal;
+  auto resources = rc::try_compile_file("fuzz.rc", options, refusal);
+  if (resources) {
+    (void)rc::generate_cpp(*resources, nullptr, "fuzz.rc");
+  } else if (refusal.find(':') == std::string::npos) {
     // Every refusal names a place: this script, or a file it pulled in.
-    if (std::string(e.what()).find(':') == std::string::npos) std::abort();
+    std::abort();
   }
   return 0;
 }

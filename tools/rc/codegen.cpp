@@ -1,5 +1,5 @@
-#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "rc.h"
 
@@ -25,9 +25,10 @@ std::string c_string(const std::string& s) {
       out += '\\';
       out += c;
     } else if (u < 0x20 || u >= 0x7F || c == '?') {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\%03o", u);
-      out += buffer;
+      // Three octal digits always, so that a digit after it is not read as part of it.
+      const char escape[] = {'\\', static_cast<char>('0' + (u >> 6)), static_cast<char>('0' + ((u >> 3) & 7)),
+                             static_cast<char>('0' + (u & 7))};
+      out.append(escape, sizeof escape);
     } else {
       out += c;
     }
@@ -44,13 +45,17 @@ std::string id_text(const Id& id) { return id.isNumber ? std::to_string(id.numbe
 void byte_array(std::ostringstream& out, const std::string& name, const std::vector<uint8_t>& bytes,
                 const char* attributes) {
   out << attributes << "const unsigned char " << name << "[" << (bytes.empty() ? 1 : bytes.size()) << "] = {";
+  // Written by hand, a row at a time: a resource's bytes are most of the output.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string rows;
+  rows.reserve(bytes.size() * 6 + bytes.size() / 16 * 4 + 8);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 16 == 0) out << "\n   ";
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, " 0x%02x,", bytes[i]);
-    out << buffer;
+    if (i % 16 == 0) rows += "\n   ";
+    const char item[] = {' ', '0', 'x', kHex[bytes[i] >> 4], kHex[bytes[i] & 15], ','};
+    rows.append(item, sizeof item);
   }
-  out << "\n};\n";
+  rows += "\n};\n";
+  out << rows;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   moduledef.cpp  the .def reader
 //   codegen.cpp    the generated C++ that registers the resources and embeds the description
 //
-// Every error is an rc::Error whose what() reads "file:line: message".
+// Every error is an rc::Error whose what() reads "file:line: message" (try_compile_file
+// hands the same text back instead).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,10 @@ struct Options {
 // Compiles a resource script. `read` lists every file read (script, headers, icons).
 std::vector<Resource> compile_file(const std::filesystem::path& script, const Options& options,
                                    std::vector<std::filesystem::path>* read = nullptr);
+// The same without a throw: nothing, and in `refusal` what the rc::Error would say.
+std::optional<std::vector<Resource>> try_compile_file(const std::filesystem::path& script, const Options& options,
+                                                      std::string& refusal,
+                                                      std::vector<std::filesystem::path>* read = nullptr);
 
 // The value of a name that scripts may use without defining it (WS_POPUP, IDOK, ...).
 std::optional<int32_t> builtin_value(const std::string& name);

@@ -94,21 +94,33 @@ constexpr uint16_t kDefaultFlags = kMoveable | kPure | kDiscardable;
 
 const char* const kTopKeywords[] = {"ICON", "DIALOG", "STRINGTABLE"};
 
+// Every step checks ok() after whatever may refuse: the first refusal is kept in
+// failure_ and the parser returns from every level without a throw, which would
+// unwind through the whole recursion of a deeply nested expression.
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const Options& options, std::vector<std::filesystem::path>* read,
-         const std::filesystem::path& script)
-      : tokens_(std::move(tokens)), options_(options), read_(read) {
-    end_.at = Location{script.string(), 0};
+  Parser(TokenList tokens, const Options& options, std::vector<std::filesystem::path>* read,
+         const std::filesystem::path& script, Failure& failure)
+      : list_(std::move(tokens)),
+        tokens_(list_.tokens),
+        scriptName_(script.string()),
+        options_(options),
+        read_(read),
+        failure_(failure) {
+    end_.file = &scriptName_;
+    end_.line = 0;
   }
 
   std::vector<Resource> run() {
-    while (!at_end()) statement();
-    finish_strings();
+    while (!at_end() && ok()) statement();
+    if (ok()) finish_strings();
     return std::move(out_);
   }
 
  private:
+  bool ok() const { return !failure_.failed; }
+  void refuse(const Location& at, std::string message) { failure_.set(at, std::move(message)); }
+
   // ---- Tokens ----
   bool at_end() const { return pos_ >= tokens_.size(); }
   const Token& peek(size_t ahead = 0) const {
@@ -117,7 +129,8 @@ class Parser {
   }
   const Token& end_token() const {
     if (!tokens_.empty()) {
-      end_.at = tokens_.back().at;
+      end_.file = tokens_.back().file;
+      end_.line = tokens_.back().line;
     }
     return end_;
   }
@@ -135,12 +148,14 @@ class Parser {
     }
     return "?";
   }
-  [[noreturn]] void unexpected(const Token& t, const std::string& wanted) const {
-    fail(t.at, "expected " + wanted + ", found " + describe(t));
+  void unexpected(const Token& t, const std::string& wanted) {
+    refuse(t.at(), "expected " + wanted + ", found " + describe(t));
   }
-  void expect(char punct, const std::string& context) {
+  bool expect(char punct, const char* context) {
     const Token& t = next();
-    if (!t.is(punct)) unexpected(t, std::string("'") + punct + "'" + context);
+    if (t.is(punct)) return true;
+    unexpected(t, std::string("'") + punct + "'" + context);
+    return false;
   }
   bool accept(char punct) {
     if (peek().is(punct)) {
@@ -151,30 +166,36 @@ class Parser {
   }
   bool is_begin(const Token& t) const { return t.is('{') || t.is("BEGIN"); }
   bool is_end(const Token& t) const { return t.is('}') || t.is("END"); }
-  void expect_begin(const char* what) {
+  bool expect_begin(const char* what) {
     const Token& t = next();
-    if (!is_begin(t)) unexpected(t, std::string("BEGIN or '{' to open the ") + what);
+    if (is_begin(t)) return true;
+    unexpected(t, std::string("BEGIN or '{' to open the ") + what);
+    return false;
   }
-  std::string string_literal(const std::string& what) {
+  std::string string_literal(const char* what) {
     const Token& t = next();
-    if (t.kind != Token::Kind::String) unexpected(t, what);
-    return t.text;
+    if (t.kind == Token::Kind::String) return t.text;
+    unexpected(t, what);
+    return {};
   }
 
   // ---- Expressions ----
+  // After a refusal each returns 0, which no caller uses.
   int64_t primary() {
     const Token& t = next();
     if (t.kind == Token::Kind::Number) return t.value;
     if (t.is('(')) {
       int64_t v = expr_or();
-      expect(')', " to close '('");
+      if (!ok() || !expect(')', " to close '('")) return 0;
       return v;
     }
     if (t.kind == Token::Kind::Identifier) {
       if (auto v = builtin_value(t.text)) return *v;
-      fail(t.at, "undefined name '" + t.text + "'");
+      refuse(t.at(), "undefined name '" + t.text + "'");
+      return 0;
     }
     unexpected(t, "a number");
+    return 0;
   }
   int64_t unary() {
     if (accept('-')) return -unary();
@@ -185,22 +206,27 @@ class Parser {
   }
   int64_t expr_mul() {
     int64_t v = unary();
-    for (;;) {
+    while (ok()) {
       if (accept('*')) {
         v = (v * unary()) & 0xFFFFFFFF;
       } else if (peek().is('/')) {
-        Location at = next().at;
+        const Token& slash = next();
         int64_t d = unary();
-        if (d == 0) fail(at, "division by zero");
+        if (!ok()) break;
+        if (d == 0) {
+          refuse(slash.at(), "division by zero");
+          break;
+        }
         v /= d;
       } else {
         return v;
       }
     }
+    return 0;
   }
   int64_t expr_add() {
     int64_t v = expr_mul();
-    for (;;) {
+    while (ok()) {
       if (accept('+')) {
         v += expr_mul();
       } else if (accept('-')) {
@@ -209,50 +235,57 @@ class Parser {
         return v;
       }
     }
+    return 0;
   }
   int64_t expr_and() {
     int64_t v = expr_add();
-    while (accept('&')) v &= expr_add();
-    return v;
+    while (ok() && accept('&')) v &= expr_add();
+    return ok() ? v : 0;
   }
   int64_t expr_xor() {
     int64_t v = expr_and();
-    while (accept('^')) v ^= expr_and();
-    return v;
+    while (ok() && accept('^')) v ^= expr_and();
+    return ok() ? v : 0;
   }
   int64_t expr_or() {
     int64_t v = expr_xor();
-    while (accept('|')) v |= expr_xor();
-    return v;
+    while (ok() && accept('|')) v |= expr_xor();
+    return ok() ? v : 0;
   }
   uint32_t dword_expr() { return static_cast<uint32_t>(expr_or() & 0xFFFFFFFF); }
-  int64_t ranged(int64_t low, int64_t high, const std::string& what) {
-    Location at = peek().at;
+  int64_t ranged(int64_t low, int64_t high, const char* what) {
+    const Token& first = peek();
     int64_t v = expr_or();
-    if (v < low || v > high) fail(at, what + " " + std::to_string(v) + " is out of range");
+    if (!ok()) return 0;
+    if (v < low || v > high) {
+      refuse(first.at(), what + (" " + std::to_string(v)) + " is out of range");
+      return 0;
+    }
     return v;
   }
   // Identifiers and coordinates: signed or unsigned 16 bits, stored as a WORD.
-  uint16_t word_expr(const std::string& what) { return static_cast<uint16_t>(ranged(-32768, 65535, what)); }
-  int16_t coordinate(const std::string& what) { return static_cast<int16_t>(ranged(-32768, 32767, what)); }
+  uint16_t word_expr(const char* what) { return static_cast<uint16_t>(ranged(-32768, 65535, what)); }
+  int16_t coordinate(const char* what) { return static_cast<int16_t>(ranged(-32768, 32767, what)); }
 
   // ---- Statements ----
+  // Each takes at least one token, or refuses.
   void statement() {
     const Token& first = peek();
     if (first.is("STRINGTABLE")) {
       next();
-      string_table(first.at);
+      string_table(first.at());
       return;
     }
-    Location at = first.at;
+    Location at = first.at();
     Id name = resource_name();
+    if (!ok()) return;
     const Token& type = next();
     if (type.is("ICON")) {
       icon(name, at);
     } else if (type.is("DIALOG")) {
       dialog(name, at);
     } else if (type.kind == Token::Kind::Identifier) {
-      fail(type.at, "unknown resource type '" + type.text + "'");
+      refuse(type.at(), "unknown resource type '" + type.text + "'");
     } else {
       unexpected(type, "a resource type (ICON, DIALOG)");
     }
@@ -261,7 +294,10 @@ class Parser {
   Id resource_name() {
     const Token& t = peek();
     for (const char* k : kTopKeywords) {
-      if (t.is(k)) unexpected(t, "a resource name");
+      if (t.is(k)) {
+        unexpected(t, "a resource name");
+        return {};
+      }
     }
     if (t.kind == Token::Kind::String || (t.kind == Token::Kind::Identifier && !builtin_value(t.text))) {
       next();
@@ -306,14 +342,16 @@ class Parser {
     }
   }
 
-  void add(Id type, Id name, uint16_t flags, std::vector<uint8_t> data, const Location& at) {
+  bool add(Id type, Id name, uint16_t flags, std::vector<uint8_t> data, const Location& at) {
     for (const Resource& r : out_) {
       if (r.type == type && r.name == name) {
-        fail(at, "resource " + (name.isNumber ? std::to_string(name.number) : name.name) + " is already defined at " +
-                     r.origin.file + ":" + std::to_string(r.origin.line));
+        refuse(at, "resource " + (name.isNumber ? std::to_string(name.number) : name.name) + " is already defined at " +
+                       r.origin.file + ":" + std::to_string(r.origin.line));
+        return false;
       }
     }
     out_.push_back(Resource{std::move(type), std::move(name), flags, std::move(data), at});
+    return true;
   }
 
   void icon(const Id& name, const Location& at) {
@@ -324,18 +362,26 @@ class Parser {
     const Token& fileToken = next();
     if (fileToken.kind != Token::Kind::String && fileToken.kind != Token::Kind::Identifier) {
       unexpected(fileToken, "the icon's file name");
+      return;
     }
-    std::filesystem::path found = find_file(fileToken.text, fileToken.at.file, options_);
-    if (found.empty()) fail(fileToken.at, "cannot find icon file '" + fileToken.text + "'");
-    std::string file = read_input(found, fileToken.at, options_);
+    const Location where = fileToken.at();
+    std::filesystem::path found = find_file(fileToken.text, where.file, options_);
+    if (found.empty()) {
+      refuse(where, "cannot find icon file '" + fileToken.text + "'");
+      return;
+    }
+    std::string file = read_input(found, where, options_);
     std::vector<uint8_t> bytes(file.begin(), file.end());
     if (read_ != nullptr) read_->push_back(canonical_or_same(found, options_));
     std::string whyNot;
     std::vector<IconImage> images = read_icon_file(bytes, whyNot);
-    if (images.empty()) fail(fileToken.at, fileToken.text + ": " + whyNot);
+    if (images.empty()) {
+      refuse(where, fileToken.text + ": " + whyNot);
+      return;
+    }
     uint16_t first = nextIconId_;
     for (IconImage& image : images) {
-      add(Id::of(kRtIcon), Id::of(nextIconId_++), imageFlags, image.bits, at);
+      if (!add(Id::of(kRtIcon), Id::of(nextIconId_++), imageFlags, image.bits, at)) return;
     }
     add(Id::of(kRtGroupIcon), name, flags, write_icon_group(images, first), at);
   }
@@ -344,12 +390,13 @@ class Parser {
     DialogTemplate d;
     uint16_t flags = memory_flags();
     d.x = coordinate("x");
-    expect(',', " after the dialog's x");
+    if (!ok() || !expect(',', " after the dialog's x")) return;
     d.y = coordinate("y");
-    expect(',', " after the dialog's y");
+    if (!ok() || !expect(',', " after the dialog's y")) return;
     d.cx = coordinate("width");
-    expect(',', " after the dialog's width");
+    if (!ok() || !expect(',', " after the dialog's width")) return;
     d.cy = coordinate("height");
+    if (!ok()) return;
 
     std::optional<uint32_t> style;
     bool caption = false, font = false;
@@ -365,7 +412,7 @@ class Parser {
       } else if (t.is("FONT")) {
         next();
         d.pointSize = word_expr("point size");
-        expect(',', " after the point size");
+        if (!ok() || !expect(',', " after the point size")) return;
         d.faceName = string_literal("the font's face name in quotes");
         font = true;
       } else if (t.is("MENU")) {
@@ -377,34 +424,36 @@ class Parser {
       } else {
         break;
       }
+      if (!ok()) return;
     }
     d.style = style.value_or(kWsPopup | kWsBorder | kWsSysMenu);
     if (caption) d.style |= kWsCaption;
     if (font) d.style |= kDsSetFont;
-    if ((d.style & kDsSetFont) && !font) fail(at, "DS_SETFONT without a FONT statement");
+    if ((d.style & kDsSetFont) && !font) return refuse(at, "DS_SETFONT without a FONT statement");
 
-    expect_begin("dialog's controls");
+    if (!expect_begin("dialog's controls")) return;
     while (!is_end(peek())) {
-      if (at_end()) fail(at, "dialog without END");
+      if (at_end()) return refuse(at, "dialog without END");
       d.items.push_back(control());
-      if (d.items.size() > 255) fail(at, "a dialog holds at most 255 controls");
+      if (!ok()) return;
+      if (d.items.size() > 255) return refuse(at, "a dialog holds at most 255 controls");
     }
     next();
-    check_text(d.caption, at);
-    check_text(d.faceName, at);
-    check_text(d.className, at);
+    if (!check_text(d.caption, at) || !check_text(d.faceName, at) || !check_text(d.className, at)) return;
     add(Id::of(kRtDialog), name, flags, write_dialog(d), at);
   }
 
-  static void check_text(const std::string& s, const Location& at) {
-    if (s.find('\0') != std::string::npos) fail(at, "text in a dialog cannot hold a zero character");
+  bool check_text(const std::string& s, const Location& at) {
+    if (s.find('\0') == std::string::npos) return true;
+    refuse(at, "text in a dialog cannot hold a zero character");
+    return false;
   }
 
   // A control's text that begins with 0xFF would read as a resource number.
-  static void check_control_text(const DialogItem& item, const Location& at) {
-    check_text(item.text, at);
+  void check_control_text(const DialogItem& item, const Token& keyword) {
+    if (!check_text(item.text, keyword.at())) return;
     if (!item.textOrdinal && !item.text.empty() && static_cast<uint8_t>(item.text[0]) == 0xFF)
-      fail(at, "a control's text cannot begin with the byte 0xFF, which marks a resource number");
+      refuse(keyword.at(), "a control's text cannot begin with the byte 0xFF, which marks a resource number");
   }
 
   struct Shape {
@@ -413,6 +462,7 @@ class Parser {
     uint32_t style;
   };
 
+  // After a refusal the item is incomplete, and no caller uses it.
   DialogItem control() {
     static const Shape kShapes[] = {
         {"DEFPUSHBUTTON", kButton, 0x01 | kWsTabStop},
@@ -425,18 +475,17 @@ class Parser {
     };
     const Token& keyword = next();
     DialogItem item;
-    Location at = keyword.at;
     if (keyword.is("CONTROL")) {
       item.text = string_literal("the control's text in quotes");
-      expect(',', " after the text");
+      if (!ok() || !expect(',', " after the text")) return item;
       item.id = word_expr("control identifier");
-      expect(',', " after the identifier");
+      if (!ok() || !expect(',', " after the identifier")) return item;
       control_class(item);
-      expect(',', " after the class");
+      if (!ok() || !expect(',', " after the class")) return item;
       item.style = dword_expr() | kWsChild | kWsVisible;
-      expect(',', " after the style");
+      if (!ok() || !expect(',', " after the style")) return item;
       place(item);
-      check_control_text(item, at);
+      if (ok()) check_control_text(item, keyword);
       return item;
     }
     const Shape* shape = nullptr;
@@ -444,35 +493,44 @@ class Parser {
       if (keyword.is(s.keyword)) shape = &s;
     }
     if (shape == nullptr) {
-      if (keyword.kind == Token::Kind::Identifier) fail(at, "unknown control statement '" + keyword.text + "'");
-      unexpected(keyword, "a control statement or END");
+      if (keyword.kind == Token::Kind::Identifier) {
+        refuse(keyword.at(), "unknown control statement '" + keyword.text + "'");
+      } else {
+        unexpected(keyword, "a control statement or END");
+      }
+      return item;
     }
     item.classByte = shape->classByte;
     item.style = shape->style | kWsChild | kWsVisible;
     bool isIcon = keyword.is("ICON");
     if (isIcon) {
       icon_reference(item);
-      expect(',', " after the icon");
+      if (!ok() || !expect(',', " after the icon")) return item;
     } else if (!keyword.is("EDITTEXT")) {
       item.text = string_literal("the control's text in quotes");
-      expect(',', " after the text");
+      if (!ok() || !expect(',', " after the text")) return item;
     }
     item.id = word_expr("control identifier");
-    expect(',', " after the identifier");
+    if (!ok() || !expect(',', " after the identifier")) return item;
     item.x = coordinate("x");
-    expect(',', " after x");
+    if (!ok() || !expect(',', " after x")) return item;
     item.y = coordinate("y");
+    if (!ok()) return item;
     // An icon control may leave out its size: it takes the icon's.
     if (isIcon && !peek().is(',')) {
-      check_control_text(item, at);
+      check_control_text(item, keyword);
       return item;
     }
-    expect(',', " after y");
+    if (!expect(',', " after y")) return item;
     item.cx = coordinate("width");
-    expect(',', " after the width");
+    if (!ok() || !expect(',', " after the width")) return item;
     item.cy = coordinate("height");
-    if (accept(',')) item.style |= dword_expr();
-    check_control_text(item, at);
+    if (!ok()) return item;
+    if (accept(',')) {
+      item.style |= dword_expr();
+      if (!ok()) return item;
+    }
+    check_control_text(item, keyword);
     return item;
   }
 
@@ -496,44 +554,46 @@ class Parser {
         {"LISTBOX", kListBox}, {"SCROLLBAR", kScrollBar}, {"COMBOBOX", kComboBox},
     };
     const Token& t = next();
-    if (t.kind != Token::Kind::String && t.kind != Token::Kind::Identifier) unexpected(t, "a control class");
+    if (t.kind != Token::Kind::String && t.kind != Token::Kind::Identifier) return unexpected(t, "a control class");
+    // A class may be written as a word or in quotes.
     for (const auto& [name, byte] : kClasses) {
-      Token probe = t;
-      probe.kind = Token::Kind::Identifier;
-      if (probe.is(name)) {
+      if (is_keyword(t.text, name)) {
         item.classByte = byte;
         return;
       }
     }
-    if (t.kind == Token::Kind::Identifier) fail(t.at, "unknown control class '" + t.text + "'");
-    if (t.text.empty() || static_cast<uint8_t>(t.text[0]) >= 0x80) fail(t.at, "unusable class name");
+    if (t.kind == Token::Kind::Identifier) return refuse(t.at(), "unknown control class '" + t.text + "'");
+    if (t.text.empty() || static_cast<uint8_t>(t.text[0]) >= 0x80) return refuse(t.at(), "unusable class name");
     item.className = t.text;
   }
 
   void place(DialogItem& item) {
     item.x = coordinate("x");
-    expect(',', " after x");
+    if (!ok() || !expect(',', " after x")) return;
     item.y = coordinate("y");
-    expect(',', " after y");
+    if (!ok() || !expect(',', " after y")) return;
     item.cx = coordinate("width");
-    expect(',', " after the width");
+    if (!ok() || !expect(',', " after the width")) return;
     item.cy = coordinate("height");
   }
 
   void string_table(const Location& at) {
     uint16_t flags = memory_flags();
-    expect_begin("string table");
+    if (!expect_begin("string table")) return;
     while (!is_end(peek())) {
-      if (at_end()) fail(at, "STRINGTABLE without END");
-      Location idAt = peek().at;
+      if (at_end()) return refuse(at, "STRINGTABLE without END");
+      const Token& idToken = peek();
       uint16_t id = word_expr("string identifier");
+      if (!ok()) return;
       accept(',');
       std::string text = string_literal("the string in quotes");
-      if (text.size() > 255) fail(idAt, "string " + std::to_string(id) + " is longer than 255 characters");
+      if (!ok()) return;
+      Location idAt = idToken.at();
+      if (text.size() > 255) return refuse(idAt, "string " + std::to_string(id) + " is longer than 255 characters");
       auto [it, inserted] = strings_.try_emplace(id, text, idAt);
       if (!inserted) {
-        fail(idAt, "string " + std::to_string(id) + " is already defined at " + it->second.second.file + ":" +
-                       std::to_string(it->second.second.line));
+        return refuse(idAt, "string " + std::to_string(id) + " is already defined at " + it->second.second.file + ":" +
+                                std::to_string(it->second.second.line));
       }
       stringFlags_.try_emplace(id / 16 + 1, flags);
     }
@@ -549,15 +609,19 @@ class Parser {
       where.try_emplace(block, entry.second);
     }
     for (const auto& [block, strings] : blocks) {
-      add(Id::of(kRtString), Id::of(block), stringFlags_[block], write_string_block(strings), where[block]);
+      if (!add(Id::of(kRtString), Id::of(block), stringFlags_[block], write_string_block(strings), where[block]))
+        return;
     }
   }
 
-  std::vector<Token> tokens_;
+  TokenList list_;  // the tokens, and the file names they point to
+  const std::vector<Token>& tokens_;
+  const std::string scriptName_;
   size_t pos_ = 0;
   mutable Token end_;
   const Options& options_;
   std::vector<std::filesystem::path>* read_;
+  Failure& failure_;
   std::vector<Resource> out_;
   uint16_t nextIconId_ = 1;
   std::map<uint16_t, std::pair<std::string, Location>> strings_;
@@ -581,10 +645,41 @@ std::string describe_flags(uint16_t flags) {
   return s;
 }
 
+namespace {
+
+// False, with `failure` set, when the script is refused; reading a file can throw.
+bool compile(const std::filesystem::path& script, const Options& options, std::vector<std::filesystem::path>* read,
+             std::vector<Resource>& resources, Failure& failure) {
+  TokenList tokens;
+  if (!preprocess(script, options, read, tokens, failure)) return false;
+  Parser parser(std::move(tokens), options, read, script, failure);
+  resources = parser.run();
+  return !failure.failed;
+}
+
+}  // namespace
+
 std::vector<Resource> compile_file(const std::filesystem::path& script, const Options& options,
                                    std::vector<std::filesystem::path>* read) {
-  Parser parser(preprocess(script, options, read), options, read, script);
-  return parser.run();
+  std::vector<Resource> resources;
+  Failure failure;
+  if (!compile(script, options, read, resources, failure))
+    throw Error(failure.at.file, failure.at.line, failure.message);
+  return resources;
+}
+
+std::optional<std::vector<Resource>> try_compile_file(const std::filesystem::path& script, const Options& options,
+                                                      std::string& refusal, std::vector<std::filesystem::path>* read) {
+  std::vector<Resource> resources;
+  Failure failure;
+  try {
+    if (compile(script, options, read, resources, failure)) return resources;
+  } catch (const Error& e) {
+    refusal = e.what();
+    return std::nullopt;
+  }
+  refusal = failure.what();
+  return std::nullopt;
 }
 
 }  // namespace rc

@@ -16,8 +16,16 @@
 
 namespace rc {
 
+namespace {
+std::string place(const std::string& file, int line, const std::string& message) {
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+}  // namespace
+
 Error::Error(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+    : std::runtime_error(place(file, line, message)) {}
+
+std::string Failure::what() const { return place(at.file, at.line, message); }
 
 void fail(const Location& at, const std::string& message) { throw Error(at.file, at.line, message); }
 
@@ -82,14 +90,15 @@ std::string read_input(const std::filesystem::path& path, const Location& from, 
   return text;
 }
 
-bool Token::is(const char* keyword) const {
-  if (kind != Kind::Identifier) return false;
+bool is_keyword(std::string_view word, const char* keyword) {
   size_t i = 0;
   for (; keyword[i] != '\0'; ++i) {
-    if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != keyword[i]) return false;
+    if (i >= word.size() || std::toupper(static_cast<unsigned char>(word[i])) != keyword[i]) return false;
   }
-  return i == text.size();
+  return i == word.size();
 }
+
+bool Token::is(const char* keyword) const { return kind == Kind::Identifier && is_keyword(text, keyword); }
 
 namespace {
 
@@ -99,7 +108,7 @@ bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) 
 
 // Replaces comments by blanks in place, keeping every newline so that line numbers
 // hold; strings stay as they are.
-void strip_comments(std::string& text, const std::string& fileName) {
+bool strip_comments(std::string& text, const std::string& fileName, Failure& failure) {
   int line = 1;
   int commentLine = 0;
   bool inComment = false;
@@ -142,7 +151,11 @@ void strip_comments(std::string& text, const std::string& fileName) {
       if (i < text.size() && text[i] == '\n') --i;
     }
   }
-  if (inComment) throw Error(fileName, commentLine, "comment without an end");
+  if (inComment) {
+    failure.set(Location{fileName, commentLine}, "comment without an end");
+    return false;
+  }
+  return true;
 }
 
 int hex_digit(char c) {
@@ -152,8 +165,13 @@ int hex_digit(char c) {
   return -1;
 }
 
-// Tokenizes one line. `pos` starts after whatever the caller has consumed.
-void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<Token>& out) {
+// Tokenizes one line of `file`. `pos` starts after whatever the caller has consumed.
+bool tokenize(std::string_view s, size_t pos, const std::string* file, int line, std::vector<Token>& out,
+              Failure& failure) {
+  auto refuse = [&](std::string message) {
+    failure.set(Location{*file, line}, std::move(message));
+    return false;
+  };
   while (pos < s.size()) {
     char c = s[pos];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
@@ -161,13 +179,14 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
       continue;
     }
     Token t;
-    t.at = at;
+    t.file = file;
+    t.line = line;
     if (is_ident_start(c)) {
       size_t end = pos;
       while (end < s.size() && is_ident_char(s[end])) ++end;
       t.kind = Token::Kind::Identifier;
       t.text = s.substr(pos, end - pos);
-      if (end < s.size() && s[end] == '"' && t.text == "L") fail(at, "wide strings are not supported");
+      if (end < s.size() && s[end] == '"' && t.text == "L") return refuse("wide strings are not supported");
       pos = end;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       size_t end = pos;
@@ -190,11 +209,11 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
       uint64_t value = 0;
       for (size_t i = first; i < digits.size(); ++i) {
         int d = hex_digit(digits[i]);
-        if (d < 0 || d >= base) fail(at, "malformed number '" + word + "'");
+        if (d < 0 || d >= base) return refuse("malformed number '" + word + "'");
         value = value * base + d;
-        if (value > 0xFFFFFFFFull) fail(at, "number '" + word + "' does not fit in 32 bits");
+        if (value > 0xFFFFFFFFull) return refuse("number '" + word + "' does not fit in 32 bits");
       }
-      if (digits.size() == first) fail(at, "malformed number '" + word + "'");
+      if (digits.size() == first) return refuse("malformed number '" + word + "'");
       t.kind = Token::Kind::Number;
       t.text = word;
       t.value = static_cast<int64_t>(value);
@@ -203,7 +222,7 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
       t.kind = Token::Kind::String;
       ++pos;
       for (;;) {
-        if (pos >= s.size()) fail(at, "string without a closing quote");
+        if (pos >= s.size()) return refuse("string without a closing quote");
         char d = s[pos++];
         if (d == '"') {
           // Two quotes stand for one inside a string.
@@ -218,7 +237,7 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
           t.text += d;
           continue;
         }
-        if (pos >= s.size()) fail(at, "string without a closing quote");
+        if (pos >= s.size()) return refuse("string without a closing quote");
         char e = s[pos++];
         switch (e) {
           case 'n': t.text += '\n'; break;
@@ -236,7 +255,7 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
             int value = 0, count = 0;
             while (pos < s.size() && count < 2 && hex_digit(s[pos]) >= 0)
               value = value * 16 + hex_digit(s[pos++]), ++count;
-            if (count == 0) fail(at, "\\x without hexadecimal digits");
+            if (count == 0) return refuse("\\x without hexadecimal digits");
             t.text += static_cast<char>(value);
             break;
           }
@@ -245,10 +264,10 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
               int value = e - '0', count = 1;
               while (pos < s.size() && count < 3 && s[pos] >= '0' && s[pos] <= '7')
                 value = value * 8 + (s[pos++] - '0'), ++count;
-              if (value > 0xFF) fail(at, "octal escape out of range");
+              if (value > 0xFF) return refuse("octal escape out of range");
               t.text += static_cast<char>(value);
             } else {
-              fail(at, std::string("unknown escape '\\") + e + "' in string");
+              return refuse(std::string("unknown escape '\\") + e + "' in string");
             }
         }
       }
@@ -257,16 +276,18 @@ void tokenize(std::string_view s, size_t pos, const Location& at, std::vector<To
       t.text = std::string(1, c);
       ++pos;
     } else {
-      std::ostringstream m;
-      if (std::isprint(static_cast<unsigned char>(c))) {
-        m << "unexpected character '" << c << "'";
-      } else {
-        m << "unexpected byte 0x" << std::hex << (static_cast<unsigned>(c) & 0xFF);
-      }
-      fail(at, m.str());
+      if (std::isprint(static_cast<unsigned char>(c))) return refuse(std::string("unexpected character '") + c + "'");
+      // In hexadecimal without leading zeros: 0x1, 0xff.
+      static constexpr char kHex[] = "0123456789abcdef";
+      const unsigned byte = static_cast<unsigned char>(c);
+      std::string m = "unexpected byte 0x";
+      if (byte >= 16) m += kHex[byte >> 4];
+      m += kHex[byte & 15];
+      return refuse(std::move(m));
     }
     out.push_back(std::move(t));
   }
+  return true;
 }
 
 constexpr int kMaxExpansionDepth = 64;
@@ -279,24 +300,28 @@ struct Macro {
 
 class Preprocessor {
  public:
-  Preprocessor(const Options& options, std::vector<std::filesystem::path>* read) : options_(options), read_(read) {
-    macros_["RC_INVOKED"].body.push_back(Token{Token::Kind::Number, "1", 1, {}});
+  Preprocessor(const Options& options, std::vector<std::filesystem::path>* read, TokenList& out, Failure& failure)
+      : options_(options), read_(read), list_(out), failure_(failure) {
+    macros_["RC_INVOKED"].body.push_back(Token{Token::Kind::Number, "1", 1, nullptr, 0});
   }
 
-  void run(const std::filesystem::path& path, const Location& from, int depth) {
-    if (depth > 32) fail(from, "#include nested too deeply");
+  // False when the script is refused; failure_ says why.
+  bool run(const std::filesystem::path& path, const Location& from, int depth) {
+    if (depth > 32) return refuse(from, "#include nested too deeply");
     std::filesystem::path canonical = canonical_or_same(path, options_);
-    if (onceOnly_.count(canonical) != 0) return;
+    if (onceOnly_.count(canonical) != 0) return true;
     std::string text = read_input(path, from, options_);
     if (read_ != nullptr) read_->push_back(canonical);
-    const std::string fileName = path.string();
-    strip_comments(text, fileName);
+    list_.files.push_back(std::make_unique<const std::string>(path.string()));
+    const std::string* file = list_.files.back().get();
+    const std::string& fileName = *file;
+    if (!strip_comments(text, fileName, failure_)) return false;
 
     struct Conditional {
       bool active;  // this branch is taken (and so is every enclosing one)
       bool parentActive;
       bool seenElse;
-      Location at;
+      int line;
     };
     std::vector<Conditional> conditionals;
     auto active = [&] { return conditionals.empty() || conditionals.back().active; };
@@ -306,16 +331,19 @@ class Preprocessor {
       const size_t lineEnd = std::min(text.find('\n', start), text.size());
       next = lineEnd + 1;
       const std::string_view line(text.data() + start, lineEnd - start);
-      Location at{fileName, static_cast<int>(n + 1)};
+      const int lineNumber = static_cast<int>(n + 1);
       size_t first = line.find_first_not_of(" \t\r\f\v");
       if (first == std::string::npos) continue;
       if (line[first] != '#') {
         if (!active()) continue;
         lineTokens_.clear();
-        tokenize(line, first, at, lineTokens_);
-        for (Token& t : lineTokens_) expand(std::move(t), at, out_, 0);
+        if (!tokenize(line, first, file, lineNumber, lineTokens_, failure_)) return false;
+        for (Token& t : lineTokens_) {
+          if (!expand(std::move(t), file, lineNumber, 0)) return false;
+        }
         continue;
       }
+      auto here = [&] { return Location{fileName, lineNumber}; };
       size_t p = line.find_first_not_of(" \t", first + 1);
       size_t e = p;
       while (e < line.size() && is_ident_char(line[e])) ++e;
@@ -323,22 +351,23 @@ class Preprocessor {
       const std::string_view rest = e < line.size() ? line.substr(e) : std::string_view();
 
       if (directive == "ifdef" || directive == "ifndef") {
-        std::string name = single_name(rest, at, directive);
+        std::string name;
+        if (!single_name(rest, file, lineNumber, directive, name)) return false;
         bool defined = macros_.count(name) != 0;
         bool taken = active() && (directive == "ifdef" ? defined : !defined);
-        conditionals.push_back({taken, active(), false, at});
+        conditionals.push_back({taken, active(), false, lineNumber});
         continue;
       }
       if (directive == "else") {
-        if (conditionals.empty()) fail(at, "#else without #if");
+        if (conditionals.empty()) return refuse(here(), "#else without #if");
         Conditional& c = conditionals.back();
-        if (c.seenElse) fail(at, "second #else");
+        if (c.seenElse) return refuse(here(), "second #else");
         c.seenElse = true;
         c.active = c.parentActive && !c.active;
         continue;
       }
       if (directive == "endif") {
-        if (conditionals.empty()) fail(at, "#endif without #if");
+        if (conditionals.empty()) return refuse(here(), "#endif without #if");
         conditionals.pop_back();
         continue;
       }
@@ -347,47 +376,56 @@ class Preprocessor {
       if (directive == "include") {
         size_t q = rest.find_first_not_of(" \t");
         if (q == std::string::npos || (rest[q] != '"' && rest[q] != '<'))
-          fail(at, "#include expects \"file\" or <file>");
+          return refuse(here(), "#include expects \"file\" or <file>");
         char close = rest[q] == '"' ? '"' : '>';
         size_t end = rest.find(close, q + 1);
-        if (end == std::string::npos) fail(at, "#include file name without an end");
+        if (end == std::string::npos) return refuse(here(), "#include file name without an end");
         std::string name(rest.substr(q + 1, end - q - 1));
         std::filesystem::path found = close == '"' ? find_file(name, path, options_) : find_in_dirs(name);
-        if (found.empty()) fail(at, "cannot find include file '" + name + "'");
-        run(found, at, depth + 1);
+        if (found.empty()) return refuse(here(), "cannot find include file '" + name + "'");
+        if (!run(found, here(), depth + 1)) return false;
       } else if (directive == "define") {
         size_t q = rest.find_first_not_of(" \t");
-        if (q == std::string::npos || !is_ident_start(rest[q])) fail(at, "#define expects a name");
+        if (q == std::string::npos || !is_ident_start(rest[q])) return refuse(here(), "#define expects a name");
         size_t end = q;
         while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_')) ++end;
         std::string name(rest.substr(q, end - q));
-        if (end < rest.size() && rest[end] == '(') fail(at, "macros with parameters are not supported");
+        if (end < rest.size() && rest[end] == '(') return refuse(here(), "macros with parameters are not supported");
         Macro m;
-        tokenize(rest, end, at, m.body);
+        if (!tokenize(rest, end, file, lineNumber, m.body, failure_)) return false;
         macros_[name] = std::move(m);
       } else if (directive == "undef") {
-        macros_.erase(single_name(rest, at, directive));
+        std::string name;
+        if (!single_name(rest, file, lineNumber, directive, name)) return false;
+        macros_.erase(name);
       } else if (directive == "pragma") {
         std::vector<Token> words;
-        tokenize(rest, 0, at, words);
+        if (!tokenize(rest, 0, file, lineNumber, words, failure_)) return false;
         if (words.size() == 1 && words[0].text == "once") onceOnly_.insert(canonical);
       } else if (directive.empty()) {
-        fail(at, "expected a directive after '#'");
+        return refuse(here(), "expected a directive after '#'");
       } else {
-        fail(at, "unsupported directive #" + directive);
+        return refuse(here(), "unsupported directive #" + directive);
       }
     }
-    if (!conditionals.empty()) fail(conditionals.back().at, "#if without #endif");
+    if (!conditionals.empty()) return refuse(Location{fileName, conditionals.back().line}, "#if without #endif");
+    return true;
   }
 
-  std::vector<Token> take() { return std::move(out_); }
-
  private:
-  std::string single_name(std::string_view rest, const Location& at, const std::string& directive) {
+  bool refuse(const Location& at, std::string message) {
+    failure_.set(at, std::move(message));
+    return false;
+  }
+
+  bool single_name(std::string_view rest, const std::string* file, int line, const std::string& directive,
+                   std::string& name) {
     std::vector<Token> words;
-    tokenize(rest, 0, at, words);
-    if (words.size() != 1 || words[0].kind != Token::Kind::Identifier) fail(at, "#" + directive + " expects one name");
-    return words[0].text;
+    if (!tokenize(rest, 0, file, line, words, failure_)) return false;
+    if (words.size() != 1 || words[0].kind != Token::Kind::Identifier)
+      return refuse(Location{*file, line}, "#" + directive + " expects one name");
+    name = std::move(words[0].text);
+    return true;
   }
 
   std::filesystem::path find_in_dirs(const std::string& name) {
@@ -400,34 +438,41 @@ class Preprocessor {
   // Replaces a defined name by its definition, which may use other names in turn.
   // Definitions that use each other twice over double at every level, so both the
   // depth and the whole output are capped: a script cannot make the compiler run
-  // out of time or memory.
-  void expand(Token t, const Location& at, std::vector<Token>& out, int depth) {
+  // out of time or memory. Every token takes the place of the name in the text.
+  bool expand(Token t, const std::string* file, int line, int depth) {
+    std::vector<Token>& out = list_.tokens;
     if (out.size() >= kMaxTokens) {
-      fail(at, "the script makes more than " + std::to_string(kMaxTokens) + " tokens" +
-                   (depth > 0 ? " (expanding '" + outermost_ + "')" : ""));
+      return refuse(Location{*file, line}, "the script makes more than " + std::to_string(kMaxTokens) + " tokens" +
+                                               (depth > 0 ? " (expanding '" + outermost_ + "')" : ""));
     }
     if (t.kind == Token::Kind::Identifier) {
       auto found = macros_.find(t.text);
       if (found != macros_.end() && expanding_.count(t.text) == 0) {
         if (depth == 0) outermost_ = t.text;
-        if (depth > kMaxExpansionDepth) fail(at, "definition of '" + t.text + "' nested too deeply");
+        if (depth > kMaxExpansionDepth)
+          return refuse(Location{*file, line}, "definition of '" + t.text + "' nested too deeply");
         expanding_.insert(t.text);
-        for (const Token& b : found->second.body) expand(b, at, out, depth + 1);
+        for (const Token& b : found->second.body) {
+          if (!expand(b, file, line, depth + 1)) return false;
+        }
         expanding_.erase(t.text);
-        return;
+        return true;
       }
     }
-    t.at = at;
+    t.file = file;
+    t.line = line;
     out.push_back(std::move(t));
+    return true;
   }
 
   const Options& options_;
   std::vector<std::filesystem::path>* read_;
+  TokenList& list_;
+  Failure& failure_;
   std::map<std::string, Macro> macros_;
   std::set<std::string> expanding_;
   std::string outermost_;  // the name in the text whose expansion is running
   std::set<std::filesystem::path> onceOnly_;
-  std::vector<Token> out_;
   std::vector<Token> lineTokens_;  // one line's, before expansion; kept for its capacity
 };
 
@@ -444,11 +489,10 @@ std::filesystem::path find_file(const std::string& name, const std::filesystem::
   return {};
 }
 
-std::vector<Token> preprocess(const std::filesystem::path& script, const Options& options,
-                              std::vector<std::filesystem::path>* read) {
-  Preprocessor pp(options, read);
-  pp.run(script, Location{script.string(), 0}, 0);
-  return pp.take();
+bool preprocess(const std::filesystem::path& script, const Options& options, std::vector<std::filesystem::path>* read,
+                TokenList& out, Failure& failure) {
+  Preprocessor pp(options, read, out, failure);
+  return pp.run(script, Location{script.string(), 0}, 0);
 }
 
 }  // namespace rc

@@ -4,20 +4,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rc.h"
 
 namespace rc {
 
+// A keyword of the script language (upper case) matches a word without regard to case.
+bool is_keyword(std::string_view word, const char* keyword);
+
 struct Token {
   enum class Kind { Identifier, Number, String, Punct };
   Kind kind = Kind::Punct;
   std::string text;   // the identifier, the string's value, or the punctuation character
   int64_t value = 0;  // for numbers
-  Location at;
+  // Where it came from: the file's name, which the token list keeps (one copy a
+  // file, not a token), and the line.
+  const std::string* file = nullptr;
+  int line = 0;
 
+  Location at() const { return Location{file != nullptr ? *file : std::string(), line}; }
   bool is(char punct) const { return kind == Kind::Punct && text.size() == 1 && text[0] == punct; }
   // Keywords of the script language match without regard to case.
   bool is(const char* keyword) const;
@@ -32,8 +41,33 @@ std::string read_input(const std::filesystem::path& path, const Location& from, 
 bool is_file(const std::filesystem::path& path, const Options& options = {});
 std::filesystem::path canonical_or_same(const std::filesystem::path& path, const Options& options = {});
 
-std::vector<Token> preprocess(const std::filesystem::path& script, const Options& options,
-                              std::vector<std::filesystem::path>* read);
+// A refusal kept instead of thrown while a script is read, so that it costs no
+// unwinding through the recursion of includes, definitions and expressions: the
+// first one counts, and the reader stops there.
+struct Failure {
+  bool failed = false;
+  Location at;
+  std::string message;
+
+  void set(const Location& where, std::string text) {
+    if (failed) return;
+    failed = true;
+    at = where;
+    message = std::move(text);
+  }
+  // "file:line: message", as an rc::Error reads.
+  std::string what() const;
+};
+
+struct TokenList {
+  std::vector<Token> tokens;
+  std::vector<std::unique_ptr<const std::string>> files;  // the names the tokens point to
+};
+
+// The script's tokens; false, with `failure` set, when it is refused. Reading a
+// file can still throw an rc::Error.
+bool preprocess(const std::filesystem::path& script, const Options& options, std::vector<std::filesystem::path>* read,
+                TokenList& out, Failure& failure);
 
 // Finds `name` next to the file that names it, then in the include directories.
 std::filesystem::path find_file(const std::string& name, const std::filesystem::path& besides, const Options& options);

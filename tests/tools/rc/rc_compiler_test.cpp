@@ -411,10 +411,22 @@ TEST_F(Script, CommentsAreBlanks) {
             path("t.rc") + ":3: expected ',' after the dialog's width, found 'BEGIN'");
 }
 
+// Each refusal twice: as compile_file's rc::Error and as try_compile_file's text,
+// which must say the same.
 TEST_F(Script, ErrorsNameTheFileAndLine) {
   write("bad.h", "#define X 1\n#bogus\n");
+  // `n` definitions, each of the next `uses` times over: Dn-1 is 1.
+  auto chain = [](int n, const char* use, int uses) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      text += "#define D" + std::to_string(i);
+      for (int u = 0; u < uses; ++u) text += i + 1 < n ? use + std::to_string(i + 1) : std::string(" 1");
+      text += "\n";
+    }
+    return text;
+  };
   struct Case {
-    const char* script;
+    std::string script;
     const char* where;  // file:line, the file relative to the test's directory
     const char* message;
   };
@@ -445,12 +457,28 @@ TEST_F(Script, ErrorsNameTheFileAndLine) {
        "a control's text cannot begin with the byte 0xFF"},
       {"1 DIALOG 0,0,1,1 {\n ICON \"\xFFx\", 2, 0, 0\n}\n", "t.rc:2",
        "a control's text cannot begin with the byte 0xFF"},
+      // Refused deep in the recursion of expressions, includes and definitions.
+      {"1 DIALOG " + std::string(3000, '(') + "1", "t.rc:1", "expected ')' to close '(', found the end of the file"},
+      {"1 DIALOG 0, -~(2 + 3 * (4 / (1 - 1))), 1, 1 {}\n", "t.rc:1", "division by zero"},
+      {"\n#include \"t.rc\"\n", "t.rc:2", "#include nested too deeply"},
+      {chain(20, " D", 2) + "1 DIALOG D0\n", "t.rc:21", "the script makes more than 262144 tokens (expanding 'D0')"},
+      {chain(70, " D", 1) + "1 DIALOG D0\n", "t.rc:71", "definition of 'D65' nested too deeply"},
+      {"1 DIALOG 0,0,1,1 {\n \x01", "t.rc:2", "unexpected byte 0x1"},
+      {"1 DIALOG 0,0,1,1 {\n \xFF", "t.rc:2", "unexpected byte 0xff"},
   };
   for (const Case& c : cases) {
     std::string expected = path("") + c.where + ": " + c.message;
     std::string got = error_of(c.script);
     EXPECT_EQ(got.substr(0, expected.size()), expected) << "script:\n" << c.script;
+    std::string refusal;
+    EXPECT_FALSE(rc::try_compile_file(write("t.rc", c.script), {}, refusal)) << c.script;
+    EXPECT_EQ(refusal, got) << "script:\n" << c.script;
   }
+  std::string refusal = "untouched";
+  auto compiled = rc::try_compile_file(write("t.rc", "1 DIALOG 0,0,1,1 {}\n"), {}, refusal);
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ(compiled->size(), 1u);
+  EXPECT_EQ(refusal, "untouched");
 }
 
 TEST_F(Script, BuiltinNamesAgreeWithThePlatformHeaders) {
