@@ -6,9 +6,21 @@
 namespace kernel::ini {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// By table, not by comparisons: every byte of a profile goes through these a few
+// times a call, and a fuzzing build traces every comparison.
+struct ByteTables {
+  bool blank[256] = {};
+  char lower[256] = {};
+  constexpr ByteTables() {
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blank[c] = true;
+  }
+};
+constexpr ByteTables kBytes;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_blank(char c) { return kBytes.blank[static_cast<unsigned char>(c)]; }
+
+char lower(char c) { return kBytes.lower[static_cast<unsigned char>(c)]; }
 
 std::string folded(std::string_view name) {
   std::string out(name);
@@ -54,9 +66,16 @@ class Lines {
 // first line's name; it stays in the file as it is.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// The helpers below run for every line, a few times a call: they slice the text by
+// hand (substr may throw, and so is a call of its own in a sanitized build).
+std::string_view slice(std::string_view text, size_t begin, size_t end) {
+  return std::string_view(text.data() + begin, end - begin);
+}
+
 size_t first_nonblank(std::string_view text, const Line& line) {
   size_t i = line.begin;
-  if (i == 0 && text.substr(0, line.end).starts_with(kUtf8Bom)) i = kUtf8Bom.size();
+  if (i == 0 && line.end >= kUtf8Bom.size() && std::memcmp(text.data(), kUtf8Bom.data(), kUtf8Bom.size()) == 0)
+    i = kUtf8Bom.size();
   while (i < line.end && is_blank(text[i])) ++i;
   return i;
 }
@@ -65,9 +84,9 @@ size_t first_nonblank(std::string_view text, const Line& line) {
 std::optional<std::string_view> header_name(std::string_view text, const Line& line) {
   size_t i = first_nonblank(text, line);
   if (i == line.end || text[i] != '[') return std::nullopt;
-  std::string_view rest = text.substr(i + 1, line.end - i - 1);
-  size_t close = rest.find(']');
-  return trim(rest.substr(0, close));
+  const void* close = std::memchr(text.data() + i + 1, ']', line.end - i - 1);
+  size_t end = close ? static_cast<size_t>(static_cast<const char*>(close) - text.data()) : line.end;
+  return trim(slice(text, i + 1, end));
 }
 
 struct KeyLine {
@@ -79,10 +98,10 @@ struct KeyLine {
 std::optional<KeyLine> key_line(std::string_view text, const Line& line) {
   size_t i = first_nonblank(text, line);
   if (i == line.end || text[i] == '[' || text[i] == ';') return std::nullopt;
-  std::string_view content = text.substr(i, line.end - i);
-  size_t equals = content.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  KeyLine key{trim(content.substr(0, equals)), trim(content.substr(equals + 1)), i + equals + 1};
+  const void* found = std::memchr(text.data() + i, '=', line.end - i);
+  if (!found) return std::nullopt;
+  size_t equals = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+  KeyLine key{trim(slice(text, i, equals)), trim(slice(text, equals + 1, line.end)), equals + 1};
   while (key.value_begin < line.end && (text[key.value_begin] == ' ' || text[key.value_begin] == '\t'))
     ++key.value_begin;
   return key;
@@ -94,20 +113,38 @@ struct Section {
   size_t end;     // start of the next header, or the end of the text
 };
 
-std::optional<Section> find_section(std::string_view text, std::string_view name) {
-  Lines lines(text);
-  Line line;
-  std::optional<Section> section;
-  while (lines.next(line)) {
-    auto header = header_name(text, line);
-    if (!header) continue;
-    if (section) {
-      section->end = line.begin;
-      return section;
+// The first header line that starts at or after `from`, itself the start of a
+// line, and its name. Only lines with a '[' can be headers, so the search goes
+// from one '[' to the next (memchr, not a loop over every line and byte).
+bool next_header(std::string_view text, size_t from, Line& line, std::string_view& name) {
+  while (from < text.size()) {
+    const void* bracket = std::memchr(text.data() + from, '[', text.size() - from);
+    if (!bracket) return false;
+    size_t at = static_cast<size_t>(static_cast<const char*>(bracket) - text.data());
+    const void* newline = at > from ? memrchr(text.data() + from, '\n', at - from) : nullptr;
+    size_t begin = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1 : from;
+    Lines lines(text, begin);
+    lines.next(line);
+    if (auto header = header_name(text, line)) {
+      name = *header;
+      return true;
     }
-    if (same_name(*header, name)) section = Section{line.begin, line.next, text.size()};
+    from = line.next;
   }
-  return section;
+  return false;
+}
+
+std::optional<Section> find_section(std::string_view text, std::string_view name) {
+  Line line;
+  std::string_view header;
+  for (size_t from = 0; next_header(text, from, line, header); from = line.next) {
+    if (!same_name(header, name)) continue;
+    Section section{line.begin, line.next, text.size()};
+    Line after;
+    if (next_header(text, line.next, after, header)) section.end = after.begin;
+    return section;
+  }
+  return std::nullopt;
 }
 
 std::string_view line_ending(std::string_view text) {
@@ -121,7 +158,7 @@ std::string_view trim(std::string_view text) {
   size_t begin = 0, end = text.size();
   while (begin < end && is_blank(text[begin])) ++begin;
   while (end > begin && is_blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  return slice(text, begin, end);
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -160,11 +197,10 @@ std::vector<std::string_view> key_names(std::string_view text, std::string_view 
 std::vector<std::string_view> section_names(std::string_view text) {
   std::vector<std::string_view> names;
   std::unordered_set<std::string> seen;
-  Lines lines(text);
   Line line;
-  while (lines.next(line)) {
-    auto header = header_name(text, line);
-    if (header && seen.insert(folded(*header)).second) names.push_back(*header);
+  std::string_view header;
+  for (size_t from = 0; next_header(text, from, line, header); from = line.next) {
+    if (seen.insert(folded(header)).second) names.push_back(header);
   }
   return names;
 }
@@ -180,8 +216,9 @@ Edit set_value(std::string_view text, std::string_view section, std::string_view
       if (text.back() != '\n') added += eol;
       // A blank line between the last section and the new one, unless one is there.
       size_t last_end = text.back() == '\n' ? text.size() - 1 : text.size();
-      size_t last_begin = text.rfind('\n', last_end == 0 ? 0 : last_end - 1);
-      last_begin = last_begin == std::string_view::npos || last_end == 0 ? 0 : last_begin + 1;
+      size_t last_begin = 0;
+      if (const void* newline = last_end == 0 ? nullptr : memrchr(text.data(), '\n', last_end))
+        last_begin = static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
       if (!trim(text.substr(last_begin, last_end - last_begin)).empty()) added += eol;
     }
     added += "[" + std::string(section) + "]" + std::string(eol) + entry + std::string(eol);

@@ -2,8 +2,10 @@
 // saver makes, through the calls' own text-level halves (profile_text.h): no crash,
 // the value reads back, and every byte outside the changed value is kept. Reading
 // and replacing the file itself is the reliability tests' (tests/reliability).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "profile_text.h"
 
 namespace {
+
+// The common start and end of two texts are found a block at a time, then byte by
+// byte: a byte loop alone costs a traced comparison a byte.
+constexpr size_t kBlock = 64;
 
 std::vector<std::string> sections(std::string_view text) {
   // Every name comes from a line of its own that is longer than the name, so the
@@ -41,11 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The edit is one splice: what it took out of the old text lies within one line.
   size_t prefix = 0;
-  while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix]) ++prefix;
+  const size_t shorter = std::min(old.size(), now.size());
+  while (prefix + kBlock <= shorter && std::memcmp(old.data() + prefix, now.data() + prefix, kBlock) == 0)
+    prefix += kBlock;
+  while (prefix < shorter && old[prefix] == now[prefix]) ++prefix;
   size_t suffix = 0;
-  while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
-         old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-    ++suffix;
+  const size_t rest = shorter - prefix;
+  while (suffix + kBlock <= rest &&
+         std::memcmp(old.data() + old.size() - suffix - kBlock, now.data() + now.size() - suffix - kBlock, kBlock) == 0)
+    suffix += kBlock;
+  while (suffix < rest && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
   std::string removed = old.substr(prefix, old.size() - prefix - suffix);
   if (removed.find('\n') != std::string::npos) std::abort();
   if (now.find("1234") == std::string::npos) std::abort();
