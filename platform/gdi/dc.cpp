@@ -121,7 +121,7 @@ HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& 
   default_state(*dc);
   if (surface.pixels && surface.width > 0 && surface.height > 0 && surface.stride >= surface.width) {
     dc->pixels = surface.pixels;
-    dc->damage = &surface_damage();
+    dc->damage = &surface_damage(surface.changed_rows, surface.changed_shift);
     dc->host_generation = surface.generation;
     dc->stride = surface.stride;
     dc->width = surface.width;

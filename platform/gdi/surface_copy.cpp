@@ -48,16 +48,25 @@ void copy_boxes(const DC& dst, Bitmap& bitmap, const raster::Target& to, const r
   SurfaceCopy& c = r.copy;
   raster::Damage& d = r.damage;
   const bool known = !r.solid && c.valid && c.pixels == to.pixels && c.stride == to.stride && c.width == to.width &&
-                     c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y &&
-                     c.surface_writes == surface_damage().writes && c.host_generation == *dst.host_generation;
+                     c.height == to.height && c.shift_x == shift_x && c.shift_y == shift_y && to.damage &&
+                     c.counter == to.damage && c.surface_writes == to.damage->writes &&
+                     c.host_generation == *dst.host_generation;
   // The two are different memory, and the surface's record is moved once for the
   // whole call: a row costs one memcpy and nothing else.
-  if (to.damage) ++to.damage->writes;
+  // The surface's rows, where its host keeps them, say what changed there.
+  uint64_t* changed = nullptr;
+  int changed_shift = 0;
+  if (to.damage) {
+    ++to.damage->writes;
+    changed = to.damage->rows;
+    changed_shift = to.damage->tile_shift;
+  }
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
-    if (x0 < x1)
-      std::memcpy(to.pixels + static_cast<ptrdiff_t>(y) * to.stride + x0,
-                  from.pixels + (y + shift_y) * from.stride + (x0 + shift_x),
-                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+    if (x0 >= x1) return;
+    if (changed) changed[y] |= raster::tile_bits(x0 >> changed_shift, (x1 - 1) >> changed_shift);
+    std::memcpy(to.pixels + static_cast<ptrdiff_t>(y) * to.stride + x0,
+                from.pixels + (y + shift_y) * from.stride + (x0 + shift_x),
+                static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
   };
   if (known) {
     const int shift = d.tile_shift;
@@ -133,16 +142,26 @@ void copy_boxes(const DC& dst, Bitmap& bitmap, const raster::Target& to, const r
       c.area = b;
   }
   if (c.valid) {
-    c.surface_writes = surface_damage().writes;
+    c.counter = to.damage;
+    c.surface_writes = to.damage ? to.damage->writes : 0;
     c.host_generation = *dst.host_generation;
   }
 }
 
 }  // namespace
 
-raster::Damage& surface_damage() {
-  static raster::Damage d;
-  return d;
+raster::Damage& surface_damage(uint64_t* rows, int tile_shift) {
+  static raster::Damage shared;
+  if (rows == nullptr) return shared;
+  // A host keeps few row arrays (one a window), and a record lives as long as the
+  // process: an array made anew at an old address finds its record again.
+  static std::vector<std::unique_ptr<raster::Damage>> records;
+  for (auto& d : records)
+    if (d->rows == rows && d->tile_shift == tile_shift) return *d;
+  records.push_back(std::make_unique<raster::Damage>());
+  records.back()->rows = rows;
+  records.back()->tile_shift = tile_shift;
+  return *records.back();
 }
 
 bool start_record(Bitmap& bitmap) {

@@ -10,8 +10,8 @@
 //   - While `solid`, every pixel outside the marked tiles is `solid_color`, and
 //     `copy` tells nothing (the fill cleared the bits it rests on).
 //   - Otherwise, while `copy.valid` and nothing but this bitmap's copies has
-//     written the surface (surface_damage().writes and the host's count of its
-//     own writes are still `copy.surface_writes` and `copy.host_generation`),
+//     written the surface (its surface_damage().writes and the host's count of
+//     its own writes are still `copy.surface_writes` and `copy.host_generation`),
 //     every surface pixel (x, y) inside `copy.area` whose bitmap pixel
 //     (x + shift_x, y + shift_y) lies in an unmarked tile holds that bitmap pixel.
 // Bits are cleared only by the whole fill that sets `solid` (note_whole_fill)
@@ -35,10 +35,11 @@ struct SurfaceCopy {
   bool valid = false;
   const uint32_t* pixels = nullptr;  // the surface
   int stride = 0, width = 0, height = 0;
-  Box area;                          // surface pixels
-  int64_t shift_x = 0, shift_y = 0;  // surface pixel (x, y) holds bitmap pixel (x + shift_x, y + shift_y)
-  uint64_t surface_writes = 0;       // surface_damage().writes just after the last copy
-  uint64_t host_generation = 0;      // the host's count of its own writes then
+  Box area;                                 // surface pixels
+  int64_t shift_x = 0, shift_y = 0;         // surface pixel (x, y) holds bitmap pixel (x + shift_x, y + shift_y)
+  const raster::Damage* counter = nullptr;  // the surface's surface_damage()
+  uint64_t surface_writes = 0;              // its writes just after the last copy
+  uint64_t host_generation = 0;             // the host's count of its own writes then
 };
 
 struct SurfaceRecord {
@@ -49,8 +50,11 @@ struct SurfaceRecord {
   SurfaceCopy copy;
 };
 
-// Every write to any surface through GDI counts here (rows are not kept).
-raster::Damage& surface_damage();
+// Every write to a surface through GDI counts in the record of its rows: one
+// record without rows for all surfaces whose host keeps none, and one for each
+// row array a host hands out (host::Surface::changed_rows), whose bits the
+// writers then set.
+raster::Damage& surface_damage(uint64_t* rows = nullptr, int tile_shift = 0);
 
 // A new bitmap's record, every row clean; false when out of memory.
 bool start_record(Bitmap& bitmap);

@@ -30,6 +30,32 @@ void SdlDirty::add(const Rect& r) {
   empty_ = false;
 }
 
+void SdlDirty::take_bands(std::vector<uint64_t>& rows, int band_shift, const Rect& r) {
+  const int left = std::max(r.x, 0), top = std::max(r.y, 0);
+  const int right = std::min({r.x + r.w, width_, 64 << band_shift}), bottom = std::min(r.y + r.h, int(rows.size()));
+  if (right <= left || bottom <= top) return;
+  const int first = left >> band_shift, last = (right - 1) >> band_shift;
+  const uint64_t mask = (~uint64_t{0} >> (63 - (last - first))) << first;
+  // A tile row at a time: the bands of its rows together, each run of them one
+  // rectangle of whole tiles.
+  for (int y0 = top; y0 < bottom;) {
+    const int y1 = std::min(bottom, (y0 / kTile + 1) * kTile);
+    uint64_t bands = 0;
+    for (int y = y0; y < y1; ++y) {
+      bands |= rows[size_t(y)] & mask;
+      rows[size_t(y)] &= ~mask;
+    }
+    while (bands) {
+      const int a = std::countr_zero(bands);
+      const int e = a + std::countr_one(bands >> a);
+      const int64_t x0 = int64_t{a} << band_shift, x1 = std::min<int64_t>(int64_t{e} << band_shift, width_);
+      add({int(x0), y0, int(x1 - x0), y1 - y0});
+      bands = e >= 64 ? 0 : bands & (~uint64_t{0} << e);
+    }
+    y0 = y1;
+  }
+}
+
 void SdlDirty::take(std::vector<Rect>& out) {
   out.clear();
   if (empty_) return;

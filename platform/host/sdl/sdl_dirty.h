@@ -19,6 +19,12 @@ class SdlDirty {
   void reset(int width, int height);
   // `r` in the window's pixels; clipped to it.
   void add(const Rect& r);
+  // What GDI wrote in the rows of `r` (host::Surface::changed_rows: a word a
+  // row, bit t for columns [t << band_shift, (t + 1) << band_shift), band_shift
+  // at least log2(kTile)): every band a bit of which is set in the columns of `r`
+  // is added whole (the part beyond `r` holds nothing that may not show now),
+  // and those bits are cleared. Bits outside `r` stay for a later present.
+  void take_bands(std::vector<uint64_t>& rows, int band_shift, const Rect& r);
   bool empty() const { return empty_; }
   // The changed tiles as rectangles clipped to the window, disjoint; then nothing is changed.
   void take(std::vector<Rect>& out);

@@ -43,6 +43,9 @@ struct SdlWindow {
   SDL_Surface* source = nullptr;  // `buffer` as an SDL surface, made once
   SdlShmImage* shm = nullptr;     // the saver's pixels in X shared memory, put without waiting
   SdlDirty dirty;                 // with `shm`: what changed since the last put
+  // With `shm`: what GDI wrote and no present has taken yet (host::Surface::changed_rows).
+  std::vector<uint64_t> changed;
+  int changed_shift = 0;
 };
 
 // Every change we make ourselves to pixels that surface() handed out (a surface

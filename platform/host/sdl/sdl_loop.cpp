@@ -88,8 +88,11 @@ bool SdlHost::foreign_exposed(const SDL_Event& sdl_event, Event& event) {
   unsigned long xid = 0;
   int x = 0, y = 0, width = 0, height = 0;
   if (!hack() || !sdl_x11_expose(sdl_event.syswm.msg, xid, x, y, width, height) || xid != start_.window) return false;
-  for (const SdlWindow& window : windows_) {
+  for (SdlWindow& window : windows_) {
     if (!window.foreign) continue;
+    // Our pixels there are as they were: the server is sent them again, and the
+    // repaint USER makes (which copies only what differs) adds what changed since.
+    if (window.shm != nullptr) window.dirty.add({x, y, width, height});
     event = Event{};
     event.type = EventType::Exposed;
     event.window = window.id;

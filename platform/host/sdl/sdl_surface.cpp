@@ -39,6 +39,11 @@ bool sdl_make_shm(SdlWindow& window, void* display, const Rect& screen) {
   window.shm = sdl_x11_shm_create(display, sdl_x11_window_id(window.window), width, height);
   if (window.shm == nullptr) return false;
   window.dirty.reset(width, height);
+  // GDI's bands of a row are whole tiles of the upload's, 64 of them at most.
+  window.changed_shift = 0;
+  while ((1 << window.changed_shift) < SdlDirty::kTile || (int64_t{64} << window.changed_shift) < width)
+    ++window.changed_shift;
+  window.changed.assign(size_t(height), 0);
   return true;
 }
 
@@ -151,6 +156,8 @@ Surface SdlHost::surface(WindowId id) {
   surface.generation = &g_own_writes;
   if (window->shm != nullptr) {
     surface.pixels = sdl_x11_shm_pixels(window->shm, surface.width, surface.height, surface.stride);
+    surface.changed_rows = window->changed.data();
+    surface.changed_shift = window->changed_shift;
   } else if (window->direct) {
     surface.pixels = static_cast<uint32_t*>(window->target->pixels);
     surface.width = window->target->w;
@@ -197,6 +204,7 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   bool overlay = show_fps_ && window->kind == WindowKind::Popup;
   Surface pixels = overlay ? surface(id) : Surface{};
   rects_.clear();
+  size_t painted = 0;  // rects_[0, painted) are what was painted; the -fps box may follow
   for (int i = 0; i < count; ++i) {
     Rect r = {rects[i].x - window->origin_x, rects[i].y - window->origin_y, rects[i].w, rects[i].h};
     r = sdl_intersect(r, bounds);
@@ -205,6 +213,7 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
     rects_.push_back({r.x, r.y, r.w, r.h});
   }
   if (rects_.empty()) return;
+  painted = rects_.size();
   uint64_t now = now_ns();
   if (overlay) {
     bool changed = overlay_.count(now);
@@ -226,8 +235,14 @@ void SdlHost::present(WindowId id, const Rect* rects, int count) {
   pacer_.presented(now);
   if (window->shm != nullptr) {
     // The server takes what changed at most once a refresh: the pixels stay in the
-    // shared image, exactly as drawn, until it does.
-    for (const SDL_Rect& r : rects_) window->dirty.add({r.x, r.y, r.w, r.h});
+    // shared image, exactly as drawn, until it does. Of a painted rectangle only
+    // what GDI wrote changed (a repaint copies only what differs); what we wrote
+    // ourselves, the -fps box, changed whole.
+    for (size_t i = 0; i < rects_.size(); ++i) {
+      const SDL_Rect& r = rects_[i];
+      if (i < painted) window->dirty.take_bands(window->changed, window->changed_shift, {r.x, r.y, r.w, r.h});
+      else window->dirty.add({r.x, r.y, r.w, r.h});
+    }
     if (pacer_.upload_now(now)) upload_pending();
     return;
   }
@@ -253,6 +268,8 @@ void SdlHost::present_all(SdlWindow& window) {
   if (window.foreign && terminating_) return;
   Surface whole = surface(window.id);
   Rect rect = {whole.origin_x, whole.origin_y, whole.width, whole.height};
+  // All of it goes to the server again, whoever changed it and whether anyone did.
+  if (window.shm != nullptr) window.dirty.add({0, 0, whole.width, whole.height});
   present(window.id, &rect, 1);
 }
 

@@ -17,8 +17,19 @@ struct Screen {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(kW * kH, 0x00123456u);
   uint64_t generation = 0;
   bool counts = true;  // false: a host that keeps no count
+  // A host that wants to know what GDI wrote: a word a row, bands of 16 columns.
+  bool keeps_rows = false;
+  static constexpr int kShift = 4;
+  std::vector<uint64_t> rows = std::vector<uint64_t>(kH, 0);
 
-  host::Surface surface() { return {pixels.data(), kW, kH, kW, 0, 0, counts ? &generation : nullptr}; }
+  host::Surface surface() {
+    host::Surface s{pixels.data(), kW, kH, kW, 0, 0, counts ? &generation : nullptr};
+    if (keeps_rows) {
+      s.changed_rows = rows.data();
+      s.changed_shift = kShift;
+    }
+    return s;
+  }
   // Paints through a DC the way USER's BeginPaint hands one out, then lets it go.
   template <class F>
   void paint(const gdi::Box& clip, F&& f) {
@@ -39,81 +50,97 @@ void model_copy(std::vector<uint32_t>& model, const Canvas& c, const RECT& r, co
         model[static_cast<size_t>(y) * kW + x] = gdi::to_xrgb(bitmap_pixel(c, x, y));
 }
 
+// And where the host keeps rows, every pixel GDI changed on the surface has its
+// band's bit set there.
 TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
-  std::mt19937 rng(99);
-  Canvas canvas(kW, kH);
-  canvas.clear(RGB(0, 0, 0));
-  Screen screen;
-  std::vector<uint32_t> model = screen.pixels;
-  std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
-  auto rect = [&] {
-    int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
-    int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
-    return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
-  };
-  for (int step = 0; step < 3000; ++step) {
-    const int what = pick(rng);
-    if (what < 40) {
-      // The bitmap changes: a figure, a filled rectangle, a pixel.
-      Tools tools(canvas.dc(), static_cast<COLORREF>(colour(rng)), static_cast<COLORREF>(colour(rng)));
-      if (what < 25) {
-        POINT p[5];
-        for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
-        Polygon(canvas.dc(), p, 5);
-      } else if (what < 35) {
-        RECT r = rect();
-        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
-        FillRect(canvas.dc(), &r, b);
-        DeleteObject(b);
-      } else {
-        SetPixel(canvas.dc(), static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng)),
-                 static_cast<COLORREF>(colour(rng)));
-      }
-    } else if (what < 85) {
-      // A repaint: the whole surface now and then, else a rectangle, clipped like a paint DC.
-      const bool whole = what < 45;
-      const RECT r = whole ? RECT{0, 0, kW, kH} : rect();
-      const RECT cr = whole ? r : rect();
-      const gdi::Box clip = whole ? gdi::Box{0, 0, kW, kH}
-                                  : gdi::Box{std::max<int>(cr.left, 0), std::max<int>(cr.top, 0),
-                                             std::min<int>(cr.right, kW), std::min<int>(cr.bottom, kH)};
-      screen.paint(clip, [&](HDC dc) {
-        BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
-               canvas.dc(), r.left, r.top, SRCCOPY);
-      });
-      if (!clip.empty()) model_copy(model, canvas, r, clip);
-    } else if (what < 92) {
-      // Someone else draws on the surface through GDI, a rectangle or a figure;
-      // what that draws is not under test here, what the next copy makes of it is.
-      const RECT r = rect();
-      const COLORREF c = static_cast<COLORREF>(colour(rng));
-      POINT p[4];
-      for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
-      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
-        if (what < 88) {
-          HBRUSH b = CreateSolidBrush(c);
-          FillRect(dc, &r, b);
+  for (const bool keeps_rows : {false, true}) {
+    SCOPED_TRACE(keeps_rows ? "the host keeps rows" : "the host keeps no rows");
+    std::mt19937 rng(99);
+    Canvas canvas(kW, kH);
+    canvas.clear(RGB(0, 0, 0));
+    Screen screen;
+    screen.keeps_rows = keeps_rows;
+    std::vector<uint32_t> model = screen.pixels;
+    std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
+    auto rect = [&] {
+      int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
+      int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
+      return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const int what = pick(rng);
+      const std::vector<uint32_t> before = screen.pixels;
+      if (what < 40) {
+        // The bitmap changes: a figure, a filled rectangle, a pixel.
+        Tools tools(canvas.dc(), static_cast<COLORREF>(colour(rng)), static_cast<COLORREF>(colour(rng)));
+        if (what < 25) {
+          POINT p[5];
+          for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+          Polygon(canvas.dc(), p, 5);
+        } else if (what < 35) {
+          RECT r = rect();
+          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(colour(rng)));
+          FillRect(canvas.dc(), &r, b);
           DeleteObject(b);
         } else {
-          Tools tools(dc, c, c);
-          Polygon(dc, p, 4);
+          SetPixel(canvas.dc(), static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng)),
+                   static_cast<COLORREF>(colour(rng)));
         }
-      });
-      model = screen.pixels;
-    } else {
-      // The host changes its own pixels, and says so.
-      const RECT r = rect();
-      const uint32_t c = static_cast<uint32_t>(colour(rng));
-      for (int yy = std::max<int>(r.top, 0); yy < std::min<int>(r.bottom, kH); ++yy)
-        for (int xx = std::max<int>(r.left, 0); xx < std::min<int>(r.right, kW); ++xx) {
-          screen.pixels[static_cast<size_t>(yy) * kW + xx] = c;
-          model[static_cast<size_t>(yy) * kW + xx] = c;
+      } else if (what < 85) {
+        // A repaint: the whole surface now and then, else a rectangle, clipped like a paint DC.
+        const bool whole = what < 45;
+        const RECT r = whole ? RECT{0, 0, kW, kH} : rect();
+        const RECT cr = whole ? r : rect();
+        const gdi::Box clip = whole ? gdi::Box{0, 0, kW, kH}
+                                    : gdi::Box{std::max<int>(cr.left, 0), std::max<int>(cr.top, 0),
+                                               std::min<int>(cr.right, kW), std::min<int>(cr.bottom, kH)};
+        screen.paint(clip, [&](HDC dc) {
+          BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+                 canvas.dc(), r.left, r.top, SRCCOPY);
+        });
+        if (!clip.empty()) model_copy(model, canvas, r, clip);
+      } else if (what < 92) {
+        // Someone else draws on the surface through GDI, a rectangle or a figure;
+        // what that draws is not under test here, what the next copy makes of it is.
+        const RECT r = rect();
+        const COLORREF c = static_cast<COLORREF>(colour(rng));
+        POINT p[4];
+        for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+        screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
+          if (what < 88) {
+            HBRUSH b = CreateSolidBrush(c);
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+          } else {
+            Tools tools(dc, c, c);
+            Polygon(dc, p, 4);
+          }
+        });
+        model = screen.pixels;
+      } else {
+        // The host changes its own pixels, and says so.
+        const RECT r = rect();
+        const uint32_t c = static_cast<uint32_t>(colour(rng));
+        for (int yy = std::max<int>(r.top, 0); yy < std::min<int>(r.bottom, kH); ++yy)
+          for (int xx = std::max<int>(r.left, 0); xx < std::min<int>(r.right, kW); ++xx) {
+            screen.pixels[static_cast<size_t>(yy) * kW + xx] = c;
+            model[static_cast<size_t>(yy) * kW + xx] = c;
+          }
+        ++screen.generation;
+      }
+      for (int i = 0; i < kW * kH; ++i)
+        ASSERT_EQ(screen.pixels[static_cast<size_t>(i)], model[static_cast<size_t>(i)])
+            << "step " << step << " (operation " << what << ") at " << i % kW << "," << i / kW;
+      // What the host wrote itself it knows; what GDI wrote its rows must say.
+      if (keeps_rows && what < 92) {
+        for (int i = 0; i < kW * kH; ++i) {
+          if (screen.pixels[static_cast<size_t>(i)] == before[static_cast<size_t>(i)]) continue;
+          ASSERT_TRUE((screen.rows[static_cast<size_t>(i / kW)] >> ((i % kW) >> Screen::kShift)) & 1)
+              << "step " << step << " (operation " << what << ") changed " << i % kW << "," << i / kW << " unmarked";
         }
-      ++screen.generation;
+      }
+      std::fill(screen.rows.begin(), screen.rows.end(), uint64_t{0});
     }
-    for (int i = 0; i < kW * kH; ++i)
-      ASSERT_EQ(screen.pixels[static_cast<size_t>(i)], model[static_cast<size_t>(i)])
-          << "step " << step << " (operation " << what << ") at " << i % kW << "," << i / kW;
   }
 }
 

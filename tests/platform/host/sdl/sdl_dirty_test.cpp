@@ -74,5 +74,57 @@ TEST(SdlDirty, AnUploadCoversWhatWasPresentedOnceAndNoTileBeyond) {
   }
 }
 
+// A present takes what GDI wrote in its rectangles: each band written in their
+// rows and columns, as whole tiles, and nothing else; what lies outside them
+// stays for a later present.
+TEST(SdlDirty, APresentTakesTheBandsGdiWroteInItsRectangles) {
+  struct Bit {
+    int y, band;
+  };
+  struct Case {
+    const char* what;
+    int w, h, shift;
+    std::vector<Bit> written;
+    Rect presented;
+  };
+  const Case cases[] = {
+      {"one band, the whole window presented", 1920, 1080, 5, {{100, 3}}, {0, 0, 1920, 1080}},
+      {"a band the rectangle only reaches into", 1920, 1080, 5, {{40, 3}, {41, 4}}, {100, 30, 20, 20}},
+      {"rows above and below the rectangle stay", 1920, 1080, 5, {{10, 1}, {64, 1}, {500, 1}}, {0, 60, 100, 10}},
+      {"bands left and right of it stay", 1920, 1080, 5, {{5, 0}, {5, 2}, {5, 9}}, {64, 0, 32, 32}},
+      {"bands of two tiles at 3840", 3840, 2160, 6, {{2159, 63}, {0, 10}, {31, 10}}, {0, 0, 3840, 2160}},
+      {"the last band cut by the window's edge", 1000, 601, 5, {{600, 31}}, {990, 590, 40, 40}},
+      {"nothing written", 640, 480, 5, {}, {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint64_t> rows(size_t(c.h), 0);
+    for (const Bit& b : c.written) rows[size_t(b.y)] |= uint64_t{1} << b.band;
+    std::vector<uint64_t> left = rows;
+    std::vector<int> tiles(size_t((c.w + kT - 1) / kT) * size_t((c.h + kT - 1) / kT), 0);
+    const int columns = (c.w + kT - 1) / kT;
+    const Rect& r = c.presented;
+    for (const Bit& b : c.written) {
+      const int x0 = b.band << c.shift, x1 = (b.band + 1) << c.shift;
+      if (b.y < r.y || b.y >= r.y + r.h || x1 <= r.x || x0 >= r.x + r.w) continue;
+      left[size_t(b.y)] &= ~(uint64_t{1} << b.band);
+      for (int x = x0; x < std::min(x1, c.w); x += kT) tiles[size_t(b.y / kT) * size_t(columns) + size_t(x / kT)] = 1;
+    }
+    SdlDirty dirty;
+    dirty.reset(c.w, c.h);
+    dirty.take_bands(rows, c.shift, r);
+    EXPECT_EQ(rows, left) << "bits taken that were not in the rectangle, or left that were";
+    std::vector<Rect> sent;
+    dirty.take(sent);
+    const std::vector<int> got = cover(c.w, c.h, sent);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const int want = tiles[size_t(y / kT) * size_t(columns) + size_t(x / kT)];
+        ASSERT_EQ(got[size_t(y) * size_t(c.w) + size_t(x)], want) << x << ", " << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::sdl
