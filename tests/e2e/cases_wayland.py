@@ -36,10 +36,12 @@ def case_xwayland_only_the_users_movements(s):
                   f"{saver.proc.returncode}; stderr:\n{saver.stderr()}")
             if start == 18:
                 # A real movement, as Xwayland's X clients see one: a short stroke, as a
-                # hand makes (a report in the moments after the compositor moved the
-                # window is taken for the window's).
-                for _ in range(3):
-                    result = s.run(["xdotool", "mousemove_relative", "--", "15", "10"], DISPLAY=weston.xdisplay)
+                # hand makes, over the saver's window. It starts in the screen's middle:
+                # a loaded compositor may not yet have told Xwayland where its pointer
+                # is, which Xwayland then keeps where the last window left it, maybe
+                # outside this one.
+                for args in (["mousemove", "512", "384"], *[["mousemove_relative", "--", "15", "10"]] * 3):
+                    result = s.run(["xdotool", *args], DISPLAY=weston.xdisplay)
                     check(result.returncode == 0, f"xdotool on Xwayland failed: {result.stderr}")
                 expect_status_zero(saver, saver.wait_exit(10, "a movement of the pointer"), "a movement")
             else:

@@ -16,7 +16,7 @@ SdlTranslation deliver(const Event& event) { return {SdlReaction::Deliver, event
 
 }  // namespace
 
-bool SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) {
+SdlPointerVerdict SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) {
   SdlPointerCause cause = cause_;
   cause_ = SdlPointerCause::Other;  // it was this report's X event, or none
   // The first report after a move is the window's however late it comes (a loaded
@@ -24,14 +24,25 @@ bool SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) {
   bool window_moved = next_after_move_ || (moved_ && when - moved_at_ < kSettleMs);
   next_after_move_ = false;
   if (!window_moved) moved_ = false;
-  if (x11 && cause != SdlPointerCause::Other) x = root_x_, y = root_y_;
+  if (x11 && (cause == SdlPointerCause::Motion || cause == SdlPointerCause::Crossing)) x = root_x_, y = root_y_;
   bool first = !known_;
   bool same = known_ && x == x_ && y == y_;
   known_ = true;
   x_ = x;
   y_ = y;
-  if (first) return true;
-  return !same && !window_moved && cause != SdlPointerCause::Crossing;
+  if (first) return SdlPointerVerdict::Movement;
+  if (same || cause == SdlPointerCause::Crossing) return SdlPointerVerdict::Dropped;
+  if (cause == SdlPointerCause::DeviceMoved) {
+    held_ = false;
+    return SdlPointerVerdict::Movement;
+  }
+  if (window_moved) return SdlPointerVerdict::Dropped;
+  if (cause == SdlPointerCause::Motion) {
+    held_ = false;
+    return SdlPointerVerdict::Movement;
+  }
+  held_ = true;
+  return SdlPointerVerdict::Held;
 }
 
 SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateContext& context) {
@@ -96,15 +107,18 @@ SdlTranslation sdl_translate(const SDL_Event& sdl_event, const SdlTranslateConte
     }
     case SDL_MOUSEMOTION: {
       if (context.hack || !ours(context, sdl_event.motion.windowID, view)) return {};
-      if (context.watch != nullptr && !context.watch->moved(context.desktop_x + view.origin_x + sdl_event.motion.x,
-                                                            context.desktop_y + view.origin_y + sdl_event.motion.y,
-                                                            context.x11, sdl_event.motion.timestamp)) {
-        return {};
+      SdlPointerVerdict verdict = SdlPointerVerdict::Movement;
+      if (context.watch != nullptr) {
+        verdict = context.watch->moved(context.desktop_x + view.origin_x + sdl_event.motion.x,
+                                       context.desktop_y + view.origin_y + sdl_event.motion.y, context.x11,
+                                       sdl_event.motion.timestamp);
       }
+      if (verdict == SdlPointerVerdict::Dropped) return {};
       event.type = EventType::MouseMove;
       event.window = view.id;
       event.x = view.origin_x + sdl_event.motion.x;
       event.y = view.origin_y + sdl_event.motion.y;
+      if (verdict == SdlPointerVerdict::Held) return {SdlReaction::Held, event};
       return deliver(event);
     }
     case SDL_MOUSEBUTTONDOWN:

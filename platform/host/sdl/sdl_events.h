@@ -27,10 +27,26 @@ struct SdlWindowView {
 // the first report after the window moved, and the window has not moved in the
 // moments before (by the times SDL took the events in, so a stalled process does
 // not stretch them). The first report of all is one, whatever caused it.
+//
+// Xwayland tells the window's move after the motion it causes: the compositor places
+// the surface and tells Xwayland where its pointer now is within it, which Xwayland
+// reports as a motion (through XInput, so no X event SDL hands on comes before the
+// report), and only then configures the X window: SDL queues the move after the
+// report, from the same pump. So a report no X event explains is held until SDL's
+// queue is empty; a move in the meantime makes it the window's. A report right after
+// the device's own motion (XInput's raw motion, which no warp of the pointer makes)
+// is the user's at once, even just after a move.
 enum class SdlPointerCause {
-  Other,     // no X pointer event came just before the report
-  Motion,    // MotionNotify: SDL hands on each X event before the events it makes of it
-  Crossing,  // EnterNotify, LeaveNotify
+  Other,        // no X pointer event came just before the report
+  Motion,       // MotionNotify: SDL hands on each X event before the events it makes of it
+  Crossing,     // EnterNotify, LeaveNotify
+  DeviceMoved,  // XInput's raw motion: the pointing device itself moved
+};
+
+enum class SdlPointerVerdict {
+  Dropped,   // not the user's
+  Movement,  // the user's, at once
+  Held,      // the user's unless the window moves before SDL's queue is empty (settle)
 };
 
 class SdlPointerWatch {
@@ -41,15 +57,25 @@ class SdlPointerWatch {
     root_x_ = root_x;
     root_y_ = root_y;
   }
-  // `when`: SDL's timestamp of the event, in milliseconds.
+  // `when`: SDL's timestamp of the event, in milliseconds. A held report was the window's.
   void window_moved(uint32_t when) {
     moved_ = true;
     next_after_move_ = true;
     moved_at_ = when;
+    held_ = false;
   }
   // A report at `x, y`: SDL's global coordinates, the window's recorded place added
   // (on X11 an X event's root place goes first). `x11`: SDL is on X11. Records the place.
-  bool moved(int x, int y, bool x11, uint32_t when);
+  // A movement at once also stands for a report held before it.
+  SdlPointerVerdict moved(int x, int y, bool x11, uint32_t when);
+  // SDL's queue is empty after a pump: whether a report was held and no move came
+  // since. It is decided either way.
+  bool settle() {
+    bool held = held_;
+    held_ = false;
+    return held;
+  }
+  bool holding() const { return held_; }
 
   // How long after the window moved its reports are taken for the window's own.
   static constexpr uint32_t kSettleMs = 500;
@@ -64,6 +90,7 @@ class SdlPointerWatch {
   bool known_ = false;
   int x_ = 0;
   int y_ = 0;
+  bool held_ = false;
 };
 
 struct SdlTranslateContext {
@@ -87,6 +114,7 @@ enum class SdlReaction {
   Terminate,       // hand `event` (Terminate) on; the program is being ended
   SurfaceChanged,  // the window's size changed: its framebuffer must be fetched anew
   Exposed,         // the window must be presented whole again
+  Held,            // `event` is a motion the watch holds: hand it on if settle() says so
   SystemEvent,     // an X event of SDL's connection, for the host's own look
 };
 

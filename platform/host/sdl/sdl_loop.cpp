@@ -123,7 +123,10 @@ bool SdlHost::poll_event(Event& event) {
   }
   settle_size();
   if (say_screen_changed(event)) return true;
-  if (!pacer_.poll(now_ns(), SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)) return false;
+  // A held report is decided by this poll, whatever the pacer says.
+  if (!pointer_.holding() && !pacer_.poll(now_ns(), SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)) {
+    return false;
+  }
   SdlTranslateContext context;
   context.hack = hack();
   context.desktop_x = desktop_x_;
@@ -163,7 +166,15 @@ bool SdlHost::poll_event(Event& event) {
         pacer_.activity(now_ns());
         event = t.event;
         return true;
+      case SdlReaction::Held: held_motion_ = t.event; break;
     }
+  }
+  // SDL's queue is empty, the X events of the last pump in it included: a held report
+  // is the user's unless the window moved since.
+  if (pointer_.settle()) {
+    pacer_.activity(now_ns());
+    event = held_motion_;
+    return true;
   }
   settle_size();
   return say_screen_changed(event);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
@@ -210,6 +211,22 @@ bool sdl_x11_expose(const void* syswm_msg, unsigned long& window, int& x, int& y
   return true;
 }
 
+namespace {
+
+// The X Input extension's major opcode on SDL's connection (0: none), asked once.
+int input_opcode(Display* display) {
+  static Display* asked = nullptr;
+  static int opcode = 0;
+  if (display != asked) {
+    int event = 0, error = 0;
+    if (display == nullptr || !XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) opcode = 0;
+    asked = display;
+  }
+  return opcode;
+}
+
+}  // namespace
+
 SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y) {
   const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return SdlPointerCause::Other;
@@ -220,6 +237,11 @@ SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& r
     case LeaveNotify:
       root_x = event.xcrossing.x_root, root_y = event.xcrossing.y_root;
       return SdlPointerCause::Crossing;
+    case GenericEvent:
+      // SDL has freed the event's data by now; its kind is enough.
+      return event.xcookie.evtype == XI_RawMotion && event.xcookie.extension == input_opcode(event.xcookie.display)
+                 ? SdlPointerCause::DeviceMoved
+                 : SdlPointerCause::Other;
     default: return SdlPointerCause::Other;
   }
 }

@@ -50,7 +50,7 @@ void sdl_x11_watch_exposures(void* display, unsigned long window);
 bool sdl_x11_expose(const void* syswm_msg, unsigned long& window, int& x, int& y, int& width, int& height);
 
 // For an SDL_SysWMmsg: which pointer event it is, if any, with the pointer's place
-// on the root window.
+// on the root window (none for XInput's raw motion, whose data SDL has freed).
 SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y);
 
 // A window's pixels in X shared memory, put to the window without waiting for the

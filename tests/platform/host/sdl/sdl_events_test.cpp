@@ -18,20 +18,25 @@ bool find_ours(void*, uint32_t sdl_window_id, SdlWindowView& view) {
   return true;
 }
 
+// What a report must give: handed on at once, dropped, or held until SDL's queue is
+// empty; and what the queue's end must say of a held one.
+enum Verdict { No, Yes, Held };
+
 // One step of what SDL hands on: an X event's look (SDL_SYSWMEVENT), a window
-// event, or a motion report in window coordinates; `moved` is what a report must give.
+// event, a motion report in window coordinates, or the end of SDL's queue.
 struct Step {
-  enum Kind { X, Window, Motion } kind;
+  enum Kind { X, Window, Motion, Empty } kind;
   int a = 0;  // X: the cause; Window: the SDL_WINDOWEVENT_*
   int x = 0;
   int y = 0;
   uint32_t when = 0;
-  bool moved = false;
+  Verdict verdict = No;
 };
 
-Step x_event(SdlPointerCause cause, int root_x, int root_y) { return {Step::X, int(cause), root_x, root_y}; }
+Step x_event(SdlPointerCause cause, int root_x = 0, int root_y = 0) { return {Step::X, int(cause), root_x, root_y}; }
 Step window(int event, uint32_t when) { return {Step::Window, event, 0, 0, when}; }
-Step motion(int x, int y, uint32_t when, bool moved) { return {Step::Motion, 0, x, y, when, moved}; }
+Step motion(int x, int y, uint32_t when, Verdict verdict) { return {Step::Motion, 0, x, y, when, verdict}; }
+Step queue_empty(bool held_stands) { return {Step::Empty, 0, 0, 0, 0, held_stands ? Yes : No}; }
 
 struct Case {
   const char* name;
@@ -41,33 +46,51 @@ struct Case {
 
 TEST(SdlPointerWatch, OnlyTheUsersMovementsAreHandedOn) {
   using C = SdlPointerCause;
+  constexpr int kMoved = SDL_WINDOWEVENT_MOVED;
   const Case cases[] = {
       {"the first report counts whatever caused it; the same place again is no movement",
        false,
-       {window(SDL_WINDOWEVENT_SHOWN, 10), motion(5, 5, 20, true), motion(5, 5, 3000, false),
-        motion(6, 5, 3100, true)}},
+       {window(SDL_WINDOWEVENT_SHOWN, 10), motion(5, 5, 20, Yes), motion(5, 5, 3000, No), queue_empty(false),
+        motion(6, 5, 3100, Held), queue_empty(true)}},
       {"Xwayland: the compositor moves the window under a still pointer",
        true,
-       {window(SDL_WINDOWEVENT_SHOWN, 10), x_event(C::Crossing, 672, 432), motion(640, 400, 20, true),
-        window(SDL_WINDOWEVENT_MOVED, 30), x_event(C::Other, 0, 0), motion(640, 368, 60, false),
-        x_event(C::Crossing, 640, 400), motion(640, 400, 70, false), x_event(C::Motion, 700, 400),
-        motion(700, 400, 4000, true)}},
+       {window(SDL_WINDOWEVENT_SHOWN, 10), x_event(C::Crossing, 672, 432), motion(640, 400, 20, Yes),
+        window(kMoved, 30), x_event(C::Other), motion(640, 368, 60, No), x_event(C::Crossing, 640, 400),
+        motion(640, 400, 70, No), queue_empty(false), x_event(C::Motion, 700, 400), motion(700, 400, 4000, Yes)}},
+      {"Xwayland, loaded: the compositor's warp is reported before the move that caused it",
+       true,
+       {x_event(C::Crossing, 600, 400), motion(568, 368, 87, Yes), x_event(C::Other), motion(568, 336, 88, Held),
+        x_event(C::Other), window(kMoved, 88), queue_empty(false), x_event(C::Crossing, 600, 368),
+        motion(568, 336, 110, No), x_event(C::Other), motion(600, 400, 2000, Held), queue_empty(true)}},
+      {"several reports held: one movement; a move before the queue's end drops them all",
+       true,
+       {motion(1, 1, 0, Yes), motion(2, 1, 2000, Held), motion(2, 1, 2000, No), motion(3, 1, 2000, Held),
+        queue_empty(true), motion(4, 1, 3000, Held), motion(5, 1, 3000, Held), window(kMoved, 3000),
+        queue_empty(false)}},
+      {"the device's own motion is the user's at once, even just after a move",
+       true,
+       {x_event(C::Crossing, 32, 32), motion(0, 0, 392, Yes), window(kMoved, 417), queue_empty(false),
+        x_event(C::DeviceMoved), motion(15, 10, 752, Yes), x_event(C::Other), queue_empty(false)}},
+      {"a movement at once stands for a report held before it",
+       true,
+       {motion(1, 1, 0, Yes), motion(2, 1, 2000, Held), x_event(C::DeviceMoved), motion(3, 1, 2000, Yes),
+        queue_empty(false)}},
       {"a report soon after the window moved is the window's; later ones are the user's",
        false,
-       {motion(1, 1, 0, true), window(SDL_WINDOWEVENT_MOVED, 1000), motion(9, 9, 1000 + 499, false),
-        motion(10, 9, 1000 + 500, true)}},
+       {motion(1, 1, 0, Yes), window(kMoved, 1000), motion(9, 9, 1000 + 499, No), queue_empty(false),
+        motion(10, 9, 1000 + 500, Held), queue_empty(true)}},
       {"the first report after a move is the window's however late it comes",
        false,
-       {motion(1, 1, 0, true), window(SDL_WINDOWEVENT_MOVED, 1000), motion(9, 9, 5000, false),
-        motion(10, 9, 5100, true)}},
+       {motion(1, 1, 0, Yes), window(kMoved, 1000), motion(9, 9, 5000, No), queue_empty(false),
+        motion(10, 9, 5100, Held), queue_empty(true)}},
       {"crossing the window's edge is no movement after the first report",
        true,
-       {x_event(C::Crossing, 10, 10), motion(10, 10, 0, true), x_event(C::Crossing, 50, 50),
-        motion(50, 50, 2000, false), x_event(C::Motion, 51, 50), motion(51, 50, 2100, true)}},
+       {x_event(C::Crossing, 10, 10), motion(10, 10, 0, Yes), x_event(C::Crossing, 50, 50), motion(50, 50, 2000, No),
+        queue_empty(false), x_event(C::Motion, 51, 50), motion(51, 50, 2100, Yes)}},
       {"on X11 the root place decides, not the window's coordinates",
        true,
-       {x_event(C::Motion, 100, 100), motion(100, 100, 0, true), x_event(C::Motion, 100, 100),
-        motion(60, 40, 2000, false), x_event(C::Motion, 101, 100), motion(61, 40, 2100, true)}},
+       {x_event(C::Motion, 100, 100), motion(100, 100, 0, Yes), x_event(C::Motion, 100, 100), motion(60, 40, 2000, No),
+        x_event(C::Motion, 101, 100), motion(61, 40, 2100, Yes)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,15 +119,23 @@ TEST(SdlPointerWatch, OnlyTheUsersMovementsAreHandedOn) {
           event.motion.y = step.y;
           event.motion.timestamp = step.when;
           SdlTranslation t = sdl_translate(event, context);
-          EXPECT_EQ(t.reaction == SdlReaction::Deliver, step.moved);
-          if (step.moved) {
+          SdlReaction expected = step.verdict == Yes    ? SdlReaction::Deliver
+                                 : step.verdict == Held ? SdlReaction::Held
+                                                        : SdlReaction::Ignore;
+          EXPECT_EQ(t.reaction, expected);
+          if (step.verdict != No) {
             EXPECT_EQ(t.event.type, EventType::MouseMove);
             EXPECT_EQ(t.event.x, step.x);  // the window's own coordinates go on to USER
           }
           break;
         }
+        case Step::Empty:
+          EXPECT_EQ(watch.settle(), step.verdict == Yes);
+          EXPECT_FALSE(watch.holding());  // decided either way
+          break;
       }
     }
+    EXPECT_FALSE(watch.holding()) << "every case ends with SDL's queue empty";
   }
 }
 
