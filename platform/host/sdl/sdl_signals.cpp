@@ -27,7 +27,11 @@ bool s_installed = false;
 // Written by the handlers, read by the host's thread: lock-free so a handler may touch them.
 std::atomic<unsigned> s_count{0};
 std::atomic<int> s_write_fd{-1};
-static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// Set after each byte a handler writes: the pipe is read only when it may hold one,
+// not on every look at the count (several a step of a saver drawing at each tick).
+std::atomic<bool> s_byte_written{false};
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 int s_read_fd = -1;
 sem_t s_alarm;  // posted by the handlers, taken by the watchdog (sem_post is async-signal-safe)
 bool s_watchdog = false;
@@ -40,6 +44,7 @@ void sdl_on_signal(int) {
     char byte = 1;
     ssize_t ignored = write(fd, &byte, 1);  // a full pipe already says it
     (void)ignored;
+    s_byte_written.store(true, std::memory_order_release);
   }
   sem_post(&s_alarm);
   errno = saved;
@@ -114,8 +119,9 @@ void sdl_restore_signal_handlers() {
 
 unsigned sdl_signal_count() {
   // Emptied before the count is read: a signal after this read leaves a byte behind.
+  // A byte written after the flag is taken sets it again, so none stays unread.
   char bytes[64];
-  if (s_read_fd >= 0)
+  if (s_read_fd >= 0 && s_byte_written.exchange(false, std::memory_order_acquire))
     while (read(s_read_fd, bytes, sizeof bytes) > 0) {}
   return s_count.load(std::memory_order_relaxed);
 }

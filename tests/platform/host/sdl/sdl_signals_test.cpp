@@ -106,13 +106,30 @@ TEST(SdlSignals, EveryChildStartsWithAnEmptyMaskAndTheDefaultDispositions) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// The read system calls this process has made so far (/proc/self/io's syscr).
+long reads_made() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  long count = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io) != nullptr)
+    if (std::sscanf(line, "syscr: %ld", &count) == 1) break;
+  std::fclose(io);
+  return count;
+}
+
 // In a process of its own (the watchdog ends it): each signal is counted and wakes
 // a sleep; a second one is not fatal; and a clean-up that never comes is cut short.
+// While no signal comes, a look at the count makes no system call.
 [[noreturn]] void signalled_process() {
   sdl_install_signal_handlers();
   int fd = sdl_signal_fd();
   pollfd p = {fd, POLLIN, 0};
   if (fd < 0 || poll(&p, 1, 0) != 0) _exit(10);
+  const long reads_before = reads_made();
+  for (int i = 0; i < 1000; ++i)
+    if (sdl_signal_count() != 0) _exit(15);
+  if (reads_before < 0 || reads_made() - reads_before > 100) _exit(16);
   for (int sig : {SIGTERM, SIGUSR1, SIGPIPE, SIGQUIT}) {
     unsigned before = sdl_signal_count();
     raise(sig);
