@@ -6,6 +6,7 @@
 
 #include "objects.h"
 #include "scan.h"
+#include "scan_wide.h"
 #include "span_writer.h"
 #include "surface_copy.h"
 #include "kernel/trace.h"
@@ -141,6 +142,12 @@ void outline_polygon(const DC& dc, const std::vector<scan::Point>& p, uint32_t c
 [[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void fill_polygon_wide(const DC& dc,
                                                                                const std::vector<scan::Point>& p,
                                                                                uint32_t color) {
+  if (dc.fill_mode == FillMode::Alternate) {
+    const SpanWriter<WideStores> writer(dc, color);
+    if (scan::alternate_rows_wide(p.data(), p.size(), dc.clip_bounds.top, dc.clip_bounds.bottom,
+                                  [&writer](int64_t y, int64_t x0, int64_t x1) { writer.within_rows(y, x0, x1); }))
+      return;
+  }
   fill_polygon<WideStores>(dc, p, color);
 }
 [[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void outline_polygon_wide(const DC& dc,

@@ -1,5 +1,7 @@
 #include "scan.h"
 
+#include "scan_wide.h"
+
 namespace gdi::scan {
 
 namespace detail {
@@ -10,5 +12,12 @@ Scratch& scratch() {
 }
 
 }  // namespace detail
+
+#if defined(RASTER_WIDE_STORES)
+wide::Lanes& wide::lanes() {
+  static Lanes l;
+  return l;
+}
+#endif
 
 }  // namespace gdi::scan

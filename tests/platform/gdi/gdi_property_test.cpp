@@ -154,6 +154,84 @@ TEST(PolygonProperty, MatchesAnIndependentPerPixelReference) {
   }
 }
 
+// Stars with more vertices than the saver makes: many edges active on a row at
+// once, crossing each other on nearly every row, and past the count that the
+// wide walk takes (it then leaves the polygon to the general one).
+TEST(PolygonProperty, StarsWithManyVerticesMatchTheReference) {
+  std::mt19937 rng(31337);
+  constexpr int kW = 64, kH = 48;
+  Canvas c(kW, kH);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int counts[] = {17, 33, 40, 48, 49, 63, 64, 65, 66, 90, 130, 200};
+  for (int trial = 0; trial < 240; ++trial) {
+    const int n = counts[trial % std::size(counts)];
+    const double cx = -10 + unit(rng) * (kW + 20), cy = -10 + unit(rng) * (kH + 20);
+    const double radius = 10 + unit(rng) * 60;
+    const double step = 6.28 / std::cos(static_cast<double>(n)) + unit(rng);
+    std::vector<POINT> pts;
+    for (int i = 0; i < n; ++i) {
+      const double t = i * step;
+      pts.push_back({static_cast<int16_t>(std::lround(cx + radius * std::sin(t))),
+                     static_cast<int16_t>(std::lround(cy + radius * std::cos(t)))});
+    }
+    const bool winding = trial % 3 == 2;
+    c.clear(RGB(0, 0, 0));
+    {
+      Tools tools(c.dc(), kNone, kFill);
+      SetPolyFillMode(c.dc(), winding ? WINDING : ALTERNATE);
+      Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+      SetPolyFillMode(c.dc(), ALTERNATE);
+    }
+    const std::vector<COLORREF> got = c.snapshot();
+    for (int y = 0; y < kH; ++y) {
+      const std::vector<RefEdge> row_edges = reference_row_edges(pts, y);
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(got[y * kW + x], reference_inside(row_edges, x, y, winding) ? kFill : RGB(0, 0, 0))
+            << "trial " << trial << " n " << n << " winding " << winding << " at " << x << "," << y;
+    }
+  }
+}
+
+// A comb of upright edges side by side, in order of x on every row, but for one
+// pair next to each other that cross halfway down: the only change of order in
+// the whole figure, placed at every position (and so across the edges of every
+// group of sixteen that the wide walk keeps together).
+TEST(PolygonProperty, OneCrossingAnywhereInACombOfEdges) {
+  constexpr int kW = 200, kH = 24, kBottom = 20;
+  Canvas c(kW, kH);
+  const int edge_counts[] = {16, 17, 32, 33, 48, 49, 64};
+  for (int edges : edge_counts)
+    for (int crossing = 0; crossing + 1 < edges; ++crossing) {
+      // Edge k runs from (3k, 0) to (3k, kBottom), joined to the next at the
+      // bottom (k even) or the top; the pair crossing swaps their bottom ends.
+      std::vector<POINT> pts;
+      auto bottom_x = [&](int k) { return 3 * (k == crossing ? k + 1 : k == crossing + 1 ? k - 1 : k) + 1; };
+      for (int k = 0; k < edges; ++k) {
+        const POINT top{static_cast<int16_t>(3 * k + 1), 0}, bottom{static_cast<int16_t>(bottom_x(k)), kBottom};
+        if (k % 2 == 0) {
+          pts.push_back(top);
+          pts.push_back(bottom);
+        } else {
+          pts.push_back(bottom);
+          pts.push_back(top);
+        }
+      }
+      if (edges % 2 == 1) pts.push_back({static_cast<int16_t>(3 * edges + 1), kBottom});  // closed below
+      c.clear(RGB(0, 0, 0));
+      {
+        Tools tools(c.dc(), kNone, kFill);
+        Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+      }
+      const std::vector<COLORREF> got = c.snapshot();
+      for (int y = 0; y < kH; ++y) {
+        const std::vector<RefEdge> row_edges = reference_row_edges(pts, y);
+        for (int x = 0; x < kW; ++x)
+          ASSERT_EQ(got[y * kW + x], reference_inside(row_edges, x, y, false) ? kFill : RGB(0, 0, 0))
+              << edges << " edges, crossing at " << crossing << ", pixel " << x << "," << y;
+      }
+    }
+}
+
 // Large figures (long runs of a row, long edges) under the three kinds of clip a
 // DC can have: the bitmap alone, one rectangle inside it, and a region of
 // several rectangles. The one-rectangle path and the general path must both
