@@ -1,7 +1,6 @@
 #include "ini.h"
 
 #include <cstring>
-#include <unordered_set>
 
 namespace kernel::ini {
 namespace {
@@ -22,11 +21,46 @@ bool is_blank(char c) { return kBytes.blank[static_cast<unsigned char>(c)]; }
 
 char lower(char c) { return kBytes.lower[static_cast<unsigned char>(c)]; }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = lower(c);
-  return out;
-}
+// Names seen so far, each once without regard to ASCII case: an open-addressed
+// table of views into the text, so a name costs no allocation of its own.
+class NameSet {
+ public:
+  // True when `name` is new.
+  bool insert(std::string_view name) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if (!place(slots_, name)) return false;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static size_t hash(std::string_view name) {
+    size_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+    return h;
+  }
+  // Puts `name` in the first free slot of its chain, unless it is there already.
+  static bool place(std::vector<std::optional<std::string_view>>& slots, std::string_view name) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      if (!slots[i]) {
+        slots[i] = name;
+        return true;
+      }
+      if (same_name(*slots[i], name)) return false;
+    }
+  }
+  void grow() {
+    std::vector<std::optional<std::string_view>> bigger(slots_.empty() ? 16 : slots_.size() * 2);
+    for (const auto& slot : slots_) {
+      if (slot) place(bigger, *slot);
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<std::optional<std::string_view>> slots_;
+  size_t count_ = 0;
+};
 
 // One line: text[begin, end) without its line ending; the next line starts at `next`.
 struct Line {
@@ -184,23 +218,23 @@ std::vector<std::string_view> key_names(std::string_view text, std::string_view 
   std::vector<std::string_view> names;
   auto found = find_section(text, section);
   if (!found) return names;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   Lines lines(text, found->body, found->end);
   Line line;
   while (lines.next(line)) {
     auto entry = key_line(text, line);
-    if (entry && seen.insert(folded(entry->name)).second) names.push_back(entry->name);
+    if (entry && seen.insert(entry->name)) names.push_back(entry->name);
   }
   return names;
 }
 
 std::vector<std::string_view> section_names(std::string_view text) {
   std::vector<std::string_view> names;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   Line line;
   std::string_view header;
   for (size_t from = 0; next_header(text, from, line, header); from = line.next) {
-    if (seen.insert(folded(header)).second) names.push_back(header);
+    if (seen.insert(header)) names.push_back(header);
   }
   return names;
 }

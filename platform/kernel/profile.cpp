@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -87,26 +88,33 @@ int copy_out(std::string_view text, LPSTR buffer, int size) {
 // A list of names, each with its zero, and one more zero at the end. When it
 // does not fit, it is cut and still ends in two zeros; the result is size - 2.
 int copy_list(const std::vector<std::string_view>& names, LPSTR buffer, int size) {
-  std::string list;
-  for (std::string_view name : names) {
-    // A NUL inside a name would end it early in the list: cut there.
-    list.append(name.substr(0, name.find('\0')));
-    list.push_back('\0');
-  }
-  if (list.size() + 1 <= static_cast<size_t>(size)) {
-    std::memcpy(buffer, list.data(), list.size());
-    buffer[list.size()] = '\0';
-    if (list.empty() && size >= 2) buffer[1] = '\0';
-    return static_cast<int>(list.size());
-  }
-  if (size < 2) {
+  // A NUL inside a name would end it early in the list: cut there.
+  size_t length = 0;
+  for (std::string_view name : names) length += name.substr(0, name.find('\0')).size() + 1;
+  if (length + 1 > static_cast<size_t>(size) && size < 2) {
     buffer[0] = '\0';
     return 0;
   }
-  std::memcpy(buffer, list.data(), static_cast<size_t>(size - 2));
-  buffer[size - 2] = '\0';
-  buffer[size - 1] = '\0';
-  return size - 2;
+  // The whole list and its last zero, or as much as leaves room for two zeros.
+  const bool fits = length + 1 <= static_cast<size_t>(size);
+  const size_t room = fits ? length : static_cast<size_t>(size - 2);
+  size_t used = 0;
+  for (std::string_view name : names) {
+    if (used == room) break;
+    std::string_view cut = name.substr(0, name.find('\0'));
+    size_t n = std::min(cut.size(), room - used);
+    std::memcpy(buffer + used, cut.data(), n);
+    used += n;
+    if (used == room) break;
+    buffer[used++] = '\0';
+  }
+  buffer[used] = '\0';
+  if (!fits) {
+    buffer[size - 1] = '\0';
+    return size - 2;
+  }
+  if (length == 0 && size >= 2) buffer[1] = '\0';
+  return static_cast<int>(length);
 }
 
 // The profile text of a read call; empty when the file is absent or unreadable.
