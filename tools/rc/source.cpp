@@ -102,60 +102,100 @@ bool Token::is(const char* keyword) const { return kind == Kind::Identifier && i
 
 namespace {
 
-bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// Character classes by table (the "C" locale's, which the compiler runs in): the
+// tokenizer asks about every byte, and a fuzzing build traces every comparison.
+enum CharClass : uint8_t {
+  kBlank = 1,       // space, tab, CR, FF, VT
+  kLineBlank = 2,   // space, tab
+  kIdentStart = 4,  // letters and '_'
+  kIdentChar = 8,   // letters, digits, '_' and '.'
+  kAlnum = 16,      // letters and digits
+  kDigit = 32,
+  kPunct = 64,  // the one-character tokens
+};
+struct CharTable {
+  uint8_t of[256] = {};
+  constexpr CharTable() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+      if (letter || c == '_') of[c] |= kIdentStart;
+      if (letter || digit || c == '_' || c == '.') of[c] |= kIdentChar;
+      if (letter || digit) of[c] |= kAlnum;
+      if (digit) of[c] |= kDigit;
+    }
+    for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) of[c] |= kBlank;
+    for (unsigned char c : {' ', '\t'}) of[c] |= kLineBlank;
+    for (unsigned char c : std::string_view(",|&+-~()*/{}!^")) of[c] |= kPunct;
+  }
+};
+constexpr CharTable kChars;
+
+bool has(char c, CharClass kind) { return (kChars.of[static_cast<unsigned char>(c)] & kind) != 0; }
+bool is_ident_start(char c) { return has(c, kIdentStart); }
 // Dots belong to words so that a bare file name (morvelant.ico) is one token.
-bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool is_ident_char(char c) { return has(c, kIdentChar); }
+
+// The first byte of s at or after `from` not of class `kind`, or npos.
+size_t skip(std::string_view s, size_t from, CharClass kind) {
+  while (from < s.size() && has(s[from], kind)) ++from;
+  return from < s.size() ? from : std::string_view::npos;
+}
+
+// The first `c` in text[from, n), or n.
+size_t find_byte(const char* text, size_t from, size_t n, char c) {
+  const void* found = std::memchr(text + from, c, n - from);
+  return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : n;
+}
 
 // Replaces comments by blanks in place, keeping every newline so that line numbers
-// hold; strings stay as they are.
+// hold; strings stay as they are. Goes from one '/' or '"' to the next.
 bool strip_comments(std::string& text, const std::string& fileName, Failure& failure) {
-  int line = 1;
-  int commentLine = 0;
-  bool inComment = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n') {
-      ++line;
-      continue;
-    }
-    if (inComment) {
-      if (c == '*' && i + 1 < text.size() && text[i + 1] == '/') {
-        inComment = false;
-        text[i + 1] = ' ';
-      }
-      text[i] = ' ';
-      if (!inComment) ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      for (; i < text.size() && text[i] != '\n'; ++i) text[i] = ' ';
-      --i;
-      continue;
-    }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      inComment = true;
-      commentLine = line;
-      text[i] = text[i + 1] = ' ';
-      ++i;
-      continue;
-    }
-    if (c == '"') {
+  char* const data = text.data();
+  const size_t n = text.size();
+  // The next '/' and the next '"' from where they were last looked for.
+  size_t slash = find_byte(data, 0, n, '/'), quote = find_byte(data, 0, n, '"');
+  for (size_t i = 0;;) {
+    if (slash < i) slash = find_byte(data, i, n, '/');
+    if (quote < i) quote = find_byte(data, i, n, '"');
+    i = std::min(slash, quote);
+    if (i >= n) return true;
+    if (data[i] == '"') {
       // The string as it is; the tokenizer reports one that does not end.
-      for (++i; i < text.size() && text[i] != '\n'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+      for (++i; i < n && data[i] != '\n'; ++i) {
+        if (data[i] == '\\' && i + 1 < n && data[i + 1] != '\n') {
           ++i;
-        } else if (text[i] == '"') {
+        } else if (data[i] == '"') {
+          ++i;
           break;
         }
       }
-      if (i < text.size() && text[i] == '\n') --i;
+      continue;
     }
+    if (i + 1 < n && data[i + 1] == '/') {
+      const size_t end = find_byte(data, i, n, '\n');
+      std::memset(data + i, ' ', end - i);
+      i = end;
+      continue;
+    }
+    if (i + 1 < n && data[i + 1] == '*') {
+      const void* close = memmem(data + i + 2, n - i - 2, "*/", 2);
+      if (!close) {
+        int line = 1;
+        for (size_t at = find_byte(data, 0, i, '\n'); at < i; at = find_byte(data, at + 1, i, '\n')) ++line;
+        failure.set(Location{fileName, line}, "comment without an end");
+        return false;
+      }
+      const size_t end = static_cast<size_t>(static_cast<const char*>(close) - data) + 2;
+      for (size_t from = i; from < end;) {
+        const size_t newline = find_byte(data, from, end, '\n');
+        std::memset(data + from, ' ', newline - from);
+        from = newline + 1;
+      }
+      i = end;
+      continue;
+    }
+    ++i;
   }
-  if (inComment) {
-    failure.set(Location{fileName, commentLine}, "comment without an end");
-    return false;
-  }
-  return true;
 }
 
 int hex_digit(char c) {
@@ -174,7 +214,7 @@ bool tokenize(std::string_view s, size_t pos, const std::string* file, int line,
   };
   while (pos < s.size()) {
     char c = s[pos];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+    if (has(c, kBlank)) {
       ++pos;
       continue;
     }
@@ -188,9 +228,9 @@ bool tokenize(std::string_view s, size_t pos, const std::string* file, int line,
       t.text = s.substr(pos, end - pos);
       if (end < s.size() && s[end] == '"' && t.text == "L") return refuse("wide strings are not supported");
       pos = end;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (has(c, kDigit)) {
       size_t end = pos;
-      while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])))) ++end;
+      while (end < s.size() && has(s[end], kAlnum)) ++end;
       std::string word(s.substr(pos, end - pos));
       std::string digits = word;
       while (!digits.empty() &&
@@ -271,7 +311,7 @@ bool tokenize(std::string_view s, size_t pos, const std::string* file, int line,
             }
         }
       }
-    } else if (std::string_view(",|&+-~()*/{}!^").find(c) != std::string_view::npos) {
+    } else if (has(c, kPunct)) {
       t.kind = Token::Kind::Punct;
       t.text = std::string(1, c);
       ++pos;
@@ -316,6 +356,9 @@ class Preprocessor {
     const std::string* file = list_.files.back().get();
     const std::string& fileName = *file;
     if (!strip_comments(text, fileName, failure_)) return false;
+    // Room for the script's tokens at a few bytes each, so that the list seldom
+    // moves them all as it grows.
+    if (depth == 0) list_.tokens.reserve(text.size() / 3 + 16);
 
     struct Conditional {
       bool active;  // this branch is taken (and so is every enclosing one)
@@ -332,7 +375,7 @@ class Preprocessor {
       next = lineEnd + 1;
       const std::string_view line(text.data() + start, lineEnd - start);
       const int lineNumber = static_cast<int>(n + 1);
-      size_t first = line.find_first_not_of(" \t\r\f\v");
+      size_t first = skip(line, 0, kBlank);
       if (first == std::string::npos) continue;
       if (line[first] != '#') {
         if (!active()) continue;
@@ -344,7 +387,7 @@ class Preprocessor {
         continue;
       }
       auto here = [&] { return Location{fileName, lineNumber}; };
-      size_t p = line.find_first_not_of(" \t", first + 1);
+      size_t p = skip(line, first + 1, kLineBlank);
       size_t e = p;
       while (e < line.size() && is_ident_char(line[e])) ++e;
       const std::string directive(p == std::string::npos ? std::string_view() : line.substr(p, e - p));
@@ -374,7 +417,7 @@ class Preprocessor {
       if (!active()) continue;
 
       if (directive == "include") {
-        size_t q = rest.find_first_not_of(" \t");
+        size_t q = skip(rest, 0, kLineBlank);
         if (q == std::string::npos || (rest[q] != '"' && rest[q] != '<'))
           return refuse(here(), "#include expects \"file\" or <file>");
         char close = rest[q] == '"' ? '"' : '>';
@@ -385,10 +428,10 @@ class Preprocessor {
         if (found.empty()) return refuse(here(), "cannot find include file '" + name + "'");
         if (!run(found, here(), depth + 1)) return false;
       } else if (directive == "define") {
-        size_t q = rest.find_first_not_of(" \t");
+        size_t q = skip(rest, 0, kLineBlank);
         if (q == std::string::npos || !is_ident_start(rest[q])) return refuse(here(), "#define expects a name");
         size_t end = q;
-        while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_')) ++end;
+        while (end < rest.size() && (has(rest[end], kAlnum) || rest[end] == '_')) ++end;
         std::string name(rest.substr(q, end - q));
         if (end < rest.size() && rest[end] == '(') return refuse(here(), "macros with parameters are not supported");
         Macro m;
