@@ -91,7 +91,20 @@ DC* dc_from_handle(HDC hdc, const char* caller) {
 }
 
 void update_clip(DC& dc) {
-  dc.clip = dc.pixels ? Region(Box{0, 0, dc.width, dc.height}) : Region();
+  const Box target = dc.pixels ? Box{0, 0, dc.width, dc.height} : Box{};
+  if (dc.kind == DCKind::Memory && !dc.has_app_clip) {
+    // A memory DC's usual clip, its bitmap (set at every select of a bitmap,
+    // twice a drawing call), without a region made and copied.
+    dc.clip.reset(target);
+    dc.clip_boxes.clear();
+    dc.clip_bounds = Box{};
+    if (!target.empty()) {
+      dc.clip_boxes.push_back(target);
+      dc.clip_bounds = target;
+    }
+    return;
+  }
+  dc.clip.reset(target);
   if (dc.kind == DCKind::Surface) dc.clip.intersect(dc.surface_clip);
   if (dc.has_app_clip) {
     Region app = dc.app_clip;

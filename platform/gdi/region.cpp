@@ -65,6 +65,14 @@ void Region::clear() {
   pixman_region32_init(&region_);
 }
 
+void Region::reset(const Box& box) {
+  pixman_region32_fini(&region_);
+  if (box.empty()) pixman_region32_init(&region_);
+  else
+    pixman_region32_init_rect(&region_, box.left, box.top, static_cast<unsigned>(box.right - box.left),
+                              static_cast<unsigned>(box.bottom - box.top));
+}
+
 void Region::add(const Box& box) {
   if (box.empty()) return;
   pixman_region32_union_rect(&region_, &region_, box.left, box.top, static_cast<unsigned>(box.right - box.left),

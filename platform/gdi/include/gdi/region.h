@@ -37,6 +37,8 @@ class Region {
   bool contains(int32_t x, int32_t y) const;
 
   void clear();
+  // Now exactly `box` (or nothing when it is empty).
+  void reset(const Box& box);
   void add(const Box& box);
   void add(const Region& other);
   void subtract(const Box& box);
