@@ -1,4 +1,5 @@
-// Any bytes as a module definition: read, or refused as "file:line: message".
+// Any bytes as a module definition: read, or refused as "file:line: message"
+// (try_parse_module_definition's, which parse_module_definition throws).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -6,12 +7,12 @@
 #include "rc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  try {
-    rc::ModuleDefinition def =
-        rc::parse_module_definition(std::string(reinterpret_cast<const char*>(data), size), "f.def");
-    (void)rc::dynamic_list(def);
-  } catch (const rc::Error& e) {
-    if (std::string(e.what()).rfind("f.def:", 0) != 0) std::abort();
+  std::string refusal;
+  auto def = rc::try_parse_module_definition(std::string(reinterpret_cast<const char*>(data), size), "f.def", refusal);
+  if (def) {
+    (void)rc::dynamic_list(*def);
+  } else if (refusal.rfind("f.def:", 0) != 0) {
+    std::abort();
   }
   return 0;
 }

@@ -107,6 +107,9 @@ struct ModuleDefinition {
 
 ModuleDefinition read_module_definition(const std::filesystem::path& file);
 ModuleDefinition parse_module_definition(const std::string& text, const std::string& fileName);
+// The same without a throw: nothing, and in `refusal` what the rc::Error would say.
+std::optional<ModuleDefinition> try_parse_module_definition(const std::string& text, const std::string& fileName,
+                                                            std::string& refusal);
 
 // ---- Output -------------------------------------------------------------------
 // C++ source that registers every resource with the kernel at static-initialisation

@@ -584,6 +584,11 @@ TEST(ModuleDefinitionReader, ErrorsNameTheFileAndLine) {
       {"DESCRIPTION 'x'\n", "d.def:1: no NAME or LIBRARY statement"},
       {"NAME A\nCODE MOVEABLE SPARKLY\n", "d.def:2: unknown segment attribute 'SPARKLY'"},
       {"NAME A\nEXPORTS\n F @0\n", "d.def:3: ordinal 0 is out of range"},
+      {"NAME A\nEXPORTS\n F @0x1FFFFFFFF\n", "d.def:3: the ordinal 0x1FFFFFFFF is too large"},
+      {"NAME A\nNAME B\n", "d.def:2: NAME or LIBRARY given twice"},
+      // The last line counts without its newline; an empty one after the last does not.
+      {"NAME A\r\n\nBOGUS", "d.def:3: unknown statement 'BOGUS'"},
+      {"\n\n", "d.def:2: no NAME or LIBRARY statement"},
   };
   for (const auto& [text, message] : cases) {
     try {
@@ -592,6 +597,10 @@ TEST(ModuleDefinitionReader, ErrorsNameTheFileAndLine) {
     } catch (const rc::Error& e) {
       EXPECT_EQ(std::string(e.what()), message);
     }
+    // The same refusal without the throw.
+    std::string refusal;
+    EXPECT_FALSE(rc::try_parse_module_definition(text, "d.def", refusal)) << text;
+    EXPECT_EQ(refusal, message);
   }
 }
 
