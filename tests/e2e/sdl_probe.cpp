@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
       for (int y = by; y < std::min(by + size, surface.height); ++y) {
         for (int x = bx; x < std::min(bx + size, surface.width); ++x)
           surface.pixels[y * surface.stride + x] = colour | 0x00010101u;
+        // A host that keeps rows is told what we wrote, as GDI tells it.
+        if (surface.changed_rows != nullptr && bx < surface.width) {
+          const int last = std::min(bx + size, surface.width) - 1;
+          for (int band = bx >> surface.changed_shift; band <= last >> surface.changed_shift; ++band)
+            surface.changed_rows[y] |= uint64_t{1} << band;
+        }
       }
       host::Rect rect = {surface.origin_x + bx, surface.origin_y + by, size, size};
       host->present(window, &rect, 1);

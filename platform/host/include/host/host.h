@@ -42,10 +42,12 @@ struct Surface {
   // A count the host moves whenever it changes these pixels itself (null: it
   // keeps none). With it, GDI may skip copying pixels it knows are there already.
   const uint64_t* generation = nullptr;
-  // Where the host wants to know what GDI wrote (null: it does not): one word a
-  // row, `height` of them; GDI sets bit t of row y when it writes any pixel of
-  // columns [t << changed_shift, (t + 1) << changed_shift) of that row, and the
-  // host clears what it has taken. 64 << changed_shift is at least `width`.
+  // Where the host wants to know what was written (null: it does not): one word
+  // a row, `height` of them. Whoever writes these pixels (GDI, or a test's own
+  // client) sets bit t of row y when it writes any pixel of columns
+  // [t << changed_shift, (t + 1) << changed_shift) of that row, before the
+  // present that shows them; a present sends the server only what is marked, and
+  // the host clears what it has taken. 64 << changed_shift is at least `width`.
   uint64_t* changed_rows = nullptr;
   int changed_shift = 0;
 };
