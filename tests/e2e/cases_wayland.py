@@ -88,6 +88,32 @@ def case_wayland_saver(s):
             desktop_back(s, weston)
 
 
+# The dialog's caption when it has the keyboard: libdecor's title bar, or the
+# platform's own active caption (navy) when it draws its own.
+ACTIVE_CAPTION = {True: "080706", False: "000080"}
+
+
+def black_pixels(s, weston):
+    """The dialog's text and lines: the desktop and panel under weston show no pure black."""
+    return int(s.helper_value("colour", weston.output, "000000"))
+
+
+def open_dialog(s, weston, what, plugins, delay):
+    """Starts `morvelant /c` with `delay` saved and waits until the dialog shows and has
+    the keyboard (a key typed sooner goes nowhere)."""
+    s.write_delay(delay)
+    dialog = start_saver(s, "/c", LIBDECOR_PLUGIN_DIR=plugins, **weston.wayland_env())
+    # The dialog shows on the desktop: weston's output changes where it opens.
+    desktop = s.non_black(weston.output)
+    check(wait_until(lambda: s.non_black(weston.output) != desktop or not dialog.alive(), 20)
+          and dialog.alive(), f"{what}: no dialog showed; stderr:\n{dialog.stderr()}")
+    caption = ACTIVE_CAPTION[plugins is None]
+    check(wait_until(lambda: int(s.helper_value("colour", weston.output, caption)) > 2000 or not dialog.alive(), 20)
+          and dialog.alive(), f"{what}: the dialog's caption never showed it active ({caption}); stderr:\n"
+          f"{dialog.stderr()}")
+    return dialog
+
+
 def case_wayland_dialog(s):
     # With libdecor's plugin, as the package recommends, and without it: then the
     # dialog draws its own caption (navy, as the platform's active caption) and
@@ -95,20 +121,30 @@ def case_wayland_dialog(s):
     empty = os.path.join(s.temp, "no-plugins")
     os.makedirs(empty)
     with Weston(s) as weston:
-        weston.point(500, 400)
+        # Over the panel, where no dialog opens: the cursor looks the same whatever opens.
+        weston.point(512, 16)
         for what, plugins in (("with libdecor's plugin", None), ("without libdecor's plugin", empty)):
-            s.write_delay(0)
-            dialog = start_saver(s, "/c", LIBDECOR_PLUGIN_DIR=plugins, **weston.wayland_env())
-            # The dialog shows on the desktop: weston's output changes where it opens.
-            desktop = s.non_black(weston.output)
-            check(wait_until(lambda: s.non_black(weston.output) != desktop or not dialog.alive(), 20)
-                  and dialog.alive(), f"{what}: no dialog showed; stderr:\n{dialog.stderr()}")
-            if plugins:
-                check(wait_until(lambda: int(s.helper_value("colour", weston.output, "000080")) > 2000, 10),
-                      f"{what}: the dialog shows no caption of its own")
-            # The new window has the keyboard; OK has the focus at first, Tab Tab the delay.
+            # How the dialog looks holding 250 with OK's focus, as it opens with 250 saved:
+            # its black pixels once they stand still (no caret blinks in the field).
+            dialog = open_dialog(s, weston, what, plugins, 250)
+            looks = []
+            check(wait_until(lambda: looks.append(black_pixels(s, weston)) or looks[-4:] == looks[-1:] * 4, 20, 0.2),
+                  f"{what}: the dialog holding 250 never stood still: black pixels {looks[-8:]}")
+            holding_250 = looks[-1]
+            s.xdotool("key", "Escape")
+            expect_status_zero(dialog, dialog.wait_exit(10, f"Escape in the dialog {what}"), "Escape in the dialog")
+            check(dialog.stderr() == "", f"{what}: the dialog printed something: {dialog.stderr()!r}")
+            desktop_back(s, weston)
+
+            dialog = open_dialog(s, weston, what, plugins, 0)
+            # OK has the focus at first, Tab Tab the delay; after the typing Tab goes on to OK.
             s.xdotool("key", "--delay", "50", "Tab", "Tab", "End", *(["BackSpace"] * 8))
             s.xdotool("type", "--delay", "50", "250")
+            s.xdotool("key", "Tab")
+            seen = []
+            check(wait_until(lambda: seen.append(black_pixels(s, weston)) or seen[-1] == holding_250, 20),
+                  f"{what}: the field never showed the 250 typed: black pixels {seen[-4:]}, {holding_250} "
+                  f"holding 250; stderr:\n{dialog.stderr()}")
             s.xdotool("key", "Return")
             expect_status_zero(dialog, dialog.wait_exit(10, f"Enter in the dialog {what}"), "Enter in the dialog")
             check(read_delay(s) == "250", f"{what}: control.ini does not hold Delay=250: {read_delay(s)!r}")
