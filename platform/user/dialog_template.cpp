@@ -1,6 +1,8 @@
 // Reading the 16-bit dialog template (layout in dialog_template.h).
 #include "dialog_template.h"
 
+#include <cstring>
+
 #include "kernel/trace.h"
 
 namespace user::dialog {
@@ -30,14 +32,26 @@ class Reader {
     uint32_t hi = word();
     return lo | (hi << 16);
   }
+  // Up to its zero, found with memchr rather than byte by byte; without one the
+  // template is truncated.
   std::string string() {
-    std::string s;
-    while (ok_) {
-      uint8_t c = byte();
-      if (!ok_ || c == 0) break;
-      s.push_back(static_cast<char>(c));
+    if (!ok_) return {};
+    const uint8_t* start = data_ + pos_;
+    const void* zero = std::memchr(start, 0, size_ - pos_);
+    if (!zero) {
+      ok_ = false;
+      return {};
     }
-    return s;
+    const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - start);
+    pos_ += length + 1;
+    return std::string(reinterpret_cast<const char*>(start), length);
+  }
+  // The next `n` bytes, or nothing when fewer are left.
+  std::vector<uint8_t> bytes(size_t n) {
+    if (!need(n)) return {};
+    std::vector<uint8_t> v(data_ + pos_, data_ + pos_ + n);
+    pos_ += n;
+    return v;
   }
   NameOrOrdinal name_or_ordinal() {
     NameOrOrdinal n;
@@ -116,7 +130,7 @@ std::optional<DialogTemplate> parse_template(const uint8_t* data, size_t size) {
     }
     item.text = in.name_or_ordinal();
     uint8_t extra = in.byte();
-    for (int k = 0; k < extra && in.ok(); ++k) item.extra.push_back(in.byte());
+    item.extra = in.bytes(extra);
     if (in.ok()) t.items.push_back(std::move(item));
   }
   if (!in.ok()) {
