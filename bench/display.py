@@ -249,6 +249,10 @@ def main():
         totals = [run["cpu"] + run["xcpu"] for run in results[key]]
         m["total"] = median(totals)
         m["spread"] = f"{min(totals):.2f}–{max(totals):.2f}"
+        # CPU a step (program and X server, ms), round by round: on a loaded machine
+        # a saver makes fewer steps and its CPU falls with them, this does not.
+        per_step = [10 * (run["cpu"] + run["xcpu"]) / run["rate"] for run in results[key] if run["rate"] > 0]
+        m["per_step"] = median(per_step) if per_step else 0.0
     lines = [f"# bench/display.py, {started}, {args.rounds} rounds, {args.seconds:g} s a drawing run, "
              f"{args.idle_seconds:g} s idle; load average 1 min during the run: "
              f"{min(load):.1f} to {max(load):.1f} (median {median(load):.1f})",
@@ -285,8 +289,8 @@ def main():
         if busy and hacks:
             dearest = max(hacks, key=lambda n: hacks[n]["total"])
             print(f"{size}: delay 0 with its X server {times(busy['total'], hacks[dearest]['total'])} {dearest} with "
-                  f"its X server, {busy['rate']:.0f} steps a second, peak RSS the canvas ({canvas:.1f} MiB) + "
-                  f"{busy['rss'] - canvas:.1f} MiB")
+                  f"its X server, {busy['rate']:.0f} steps a second, {busy['per_step']:.3f} ms of CPU a step with "
+                  f"its X server, peak RSS the canvas ({canvas:.1f} MiB) + {busy['rss'] - canvas:.1f} MiB")
         if idle and "deco" in hacks:
             print(f"{size}: delay 1500 with its X server {times(idle['total'], hacks['deco']['total'])} deco with its X server")
     if args.data:
