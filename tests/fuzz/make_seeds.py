@@ -76,6 +76,8 @@ put("fuzz_resource_script", "defines.rc",
     "#define A 1\n#define B A|2\n#ifdef B\nSTRINGTABLE\nBEGIN\n B, \"one\\ttwo\"\nEND\n#else\n#error\n#endif\n")
 # A name longer than the file system takes: once a throw past every handler.
 put("fuzz_resource_script", "long-name.rc", "102 ICON \"" + "x" * 300 + ".ico\"\n#include \"" + "y" * 300 + ".h\"\n")
+# A product whose full value does not fit in 64 signed bits (the fuzzer found it).
+put("fuzz_resource_script", "products-wrap.rc", "1 DIALOG 0, 0, 1, 1 STYLE ~0 * ~0 * 0xFFFFFFFF {}\n")
 
 # ---- Keystrokes: pairs of (operation, argument) for fuzz_edit_keys -------------------
 # operation % 6: 0 and 1 type the argument, 2 presses key number argument (with Shift

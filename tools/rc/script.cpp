@@ -208,7 +208,10 @@ class Parser {
     int64_t v = unary();
     while (ok()) {
       if (accept('*')) {
-        v = (v * unary()) & 0xFFFFFFFF;
+        // The low 32 bits of the product, taken unsigned: a signed product of two
+        // operands near 2^32 would overflow.
+        const uint64_t product = static_cast<uint64_t>(v) * static_cast<uint64_t>(unary());
+        v = static_cast<int64_t>(product & 0xFFFFFFFF);
       } else if (peek().is('/')) {
         const Token& slash = next();
         int64_t d = unary();

@@ -236,6 +236,27 @@ MENU 5
 
 // The ICON control's three-byte ordinal text, read the way the dialog manager reads
 // a template: after the one-byte class, 0xFF says a WORD follows in place of a string.
+// Products keep their low 32 bits, also of operands whose full product would not
+// fit in 64 signed bits.
+TEST_F(Script, ProductsWrapAt32Bits) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"0xFFFFFFFF * 0xFFFFFFFF", 1},
+      {"~0 * ~0 * 3", 3},
+      {"(0x10000 * 0x10000) | 2", 2},
+      {"-1 * 0x80000000", 0x80000000u},
+      {"(0x7FFFFFFF + 0x7FFFFFFF + 0x7FFFFFFF) * 0xFFFFFFFF", 0x80000003u},
+  };
+  for (const auto& [expression, style] : cases) {
+    auto out = compile(std::string("1 DIALOG 0, 0, 1, 1 STYLE ") + expression + " {}\n");
+    const rc::Resource* dialog = find(out, 5, rc::Id::of(1));
+    ASSERT_NE(dialog, nullptr) << expression;
+    ASSERT_GE(dialog->data.size(), 4u);
+    const uint32_t got =
+        dialog->data[0] | dialog->data[1] << 8 | dialog->data[2] << 16 | static_cast<uint32_t>(dialog->data[3]) << 24;
+    EXPECT_EQ(got, style) << expression;
+  }
+}
+
 TEST_F(Script, IconControlNamesItsIconByNumber) {
   auto out = compile(
       "1 DIALOG 0, 0, 40, 40\nBEGIN\n  ICON 0x1234, 7, 1, 2\n  ICON 65535, 8, 3, 4, 5, 6\n"
