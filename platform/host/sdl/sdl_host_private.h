@@ -161,7 +161,9 @@ class SdlHost final : public Host {
   // movement, and one at the same place later (the window moved by the compositor,
   // the run started again) is no movement and is not handed on.
   SdlPointerWatch pointer_;
-  Event held_motion_;  // the report the watch holds
+  Event held_motion_;        // the report the watch holds
+  bool after_held_ = false;  // after_held_event_ is due: it came behind a held report handed on first
+  Event after_held_event_;
   unsigned signals_seen_ = 0;
   bool ended_ = false;        // a Terminate has been handed on: no run starts again
   bool terminating_ = false;  // ended as a hack: its window may go at any moment

@@ -121,6 +121,11 @@ bool SdlHost::poll_event(Event& event) {
     event.type = EventType::Terminate;
     return true;
   }
+  if (after_held_) {
+    after_held_ = false;
+    event = after_held_event_;
+    return true;
+  }
   settle_size();
   if (say_screen_changed(event)) return true;
   // A held report is decided by this poll, whatever the pacer says.
@@ -164,6 +169,13 @@ bool SdlHost::poll_event(Event& event) {
         return true;
       case SdlReaction::Deliver:
         pacer_.activity(now_ns());
+        // The user's input came after a held report, which stands: it goes first, as it came.
+        if (pointer_.settle()) {
+          after_held_ = true;
+          after_held_event_ = t.event;
+          event = held_motion_;
+          return true;
+        }
         event = t.event;
         return true;
       case SdlReaction::Held: held_motion_ = t.event; break;
