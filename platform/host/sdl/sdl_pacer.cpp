@@ -29,11 +29,9 @@ void SdlPacer::begin_wait(uint64_t now_ns, uint32_t timeout_ms) {
     timeout_ms = std::max(timeout_ms, quiet_wait);
   }
   end_ns_ = forever_ ? ~uint64_t(0) : (now_ns / kNsPerMs + timeout_ms) * kNsPerMs;
-  if (quiet && direct_) {
-    // The pump's beat, on a tick: the wait ends there rather than wake for it and again later.
-    const uint64_t pump_ns = (last_pump_ns_ + kPumpEveryMs * kNsPerMs + kNsPerMs - 1) / kNsPerMs * kNsPerMs;
-    if (pump_ns > now_ns && pump_ns < end_ns_) end_ns_ = pump_ns;
-  }
+  // A lengthened wait sleeps whole, and the pump goes with the wake-up that ends
+  // it, early rather than with a wake-up of its own.
+  quiet_ns_ = quiet && direct_ ? uint64_t(timeout_ms) * kNsPerMs : 0;
 }
 
 bool SdlPacer::upload_now(uint64_t now_ns) {
@@ -55,15 +53,26 @@ SdlPacer::Step SdlPacer::step(uint64_t now_ns, bool signalled, bool queued) {
     last_upload_ns_ = now_ns;
     return {Action::Upload, 0};
   }
-  if (!forever_ && now_ns >= end_ns_) return {};
-  if (direct_ && now_ns - last_pump_ns_ >= kPumpEveryMs * kNsPerMs) {
+  if (!forever_ && now_ns >= end_ns_) {
+    // The end of a lengthened wait pumps when the pump would come due before the
+    // next such wait ends: the beat is kept within about one wait's lengthening.
+    if (quiet_ns_ != 0 && now_ns - last_pump_ns_ + quiet_ns_ >= kPumpEveryMs * kNsPerMs) {
+      quiet_ns_ = 0;
+      last_pump_ns_ = now_ns;
+      return {Action::Pump, 0};
+    }
+    return {};
+  }
+  if (quiet_ns_ == 0 && direct_ && now_ns - last_pump_ns_ >= kPumpEveryMs * kNsPerMs) {
     last_pump_ns_ = now_ns;
     return {Action::Pump, 0};
   }
   // Sleeping on the connection itself, a signal ends the sleep; up to the next
   // pump at most, so the pumps keep their beat. Sleeping in SDL, a signal may not:
   // slices of kSignalPollMs see it soon enough.
-  uint64_t slice = direct_ ? last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns : uint64_t(kSignalPollMs) * kNsPerMs;
+  uint64_t slice = quiet_ns_ != 0 ? end_ns_ - now_ns
+                   : direct_      ? last_pump_ns_ + kPumpEveryMs * kNsPerMs - now_ns
+                                  : uint64_t(kSignalPollMs) * kNsPerMs;
   if (!forever_) slice = std::min(slice, end_ns_ - now_ns);
   if (upload_pending_) slice = std::min(slice, upload_at - now_ns);
   return {Action::Sleep, slice};

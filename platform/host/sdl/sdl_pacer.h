@@ -23,9 +23,10 @@
 //              costs a context switch, and they are most of what it costs. So a
 //              saver whose last kCadenceKept presents came kSlowCadenceMs or more
 //              apart (a delay of well over 100 ms) counts as quiet from its last
-//              present on, not only after kQuietAfterMs; and a quiet wait that a
-//              pump would split ends at that pump, which then comes with the wake-up
-//              the wait's end costs anyway.
+//              present on, not only after kQuietAfterMs; and a lengthened wait
+//              sleeps whole, its end pumping when the pump would come due before
+//              the next such wait ends (early rather than with a wake-up of its
+//              own), so the beat stays within one wait's growth of kPumpEveryMs.
 //     Pump     kPumpEveryMs have passed since the last pump: SDL hands on some X
 //              events (focus changes) only from a later pump, however quiet the
 //              connection.
@@ -102,6 +103,7 @@ class SdlPacer {
   uint64_t last_present_ns_ = 0;
   int slow_presents_ = 0;  // how many presents in a row came kSlowCadenceMs or more after the one before
   uint64_t end_ns_ = 0;
+  uint64_t quiet_ns_ = 0;  // a lengthened wait's length, sleeping on the connection; else 0
   bool forever_ = false;
   uint64_t refresh_ns_ = kDefaultRefreshNs;
   bool uploaded_ = false;  // an upload has been made: last_upload_ns_ holds its time

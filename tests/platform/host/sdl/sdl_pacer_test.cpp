@@ -161,13 +161,19 @@ struct Cadence {
   uint64_t worst_late_ms = 0;  // how many ticks past its first chance an idle step started
   double wakeups_a_second = 0;
   int steps = 0;
+  uint64_t longest_pump_gap = 0;  // SDL hands on some events only from a later pump
 };
 Cadence run_saver(uint32_t delay_ms, uint64_t seconds) {
   SdlPacer pacer;
   Cadence c;
   uint64_t now = ms(5000);
   uint64_t deadline_tick = now / kNsPerMs, timer_tick = deadline_tick + 2000;
-  uint64_t wakeups = 0;
+  uint64_t wakeups = 0, last_pump = now;
+  auto pumped = [&] {
+    c.longest_pump_gap = std::max(c.longest_pump_gap, now - last_pump);
+    last_pump = now;
+  };
+  pacer.poll(now, false);
   pacer.presented(now);  // the window's first paint
   const uint64_t end = now + seconds * 1000 * kNsPerMs;
   while (now < end) {
@@ -185,11 +191,15 @@ Cadence run_saver(uint32_t delay_ms, uint64_t seconds) {
       if (!timer) deadline_tick = now / kNsPerMs + delay_ms;
       continue;
     }
-    if (pacer.poll(now, false)) now += ms(0.01);  // a pump
+    if (pacer.poll(now, false)) {
+      pumped();
+      now += ms(0.01);
+    }
     pacer.begin_wait(now, 1);
     for (;;) {
       SdlPacer::Step step = pacer.step(now, false, false);
       if (step.action == SdlPacer::Action::Done) break;
+      if (step.action == SdlPacer::Action::Pump) pumped();
       if (step.action == SdlPacer::Action::Sleep) {
         now += step.sleep_ns;
         ++wakeups;
@@ -211,9 +221,10 @@ TEST(SdlPacer, AnIdleSaverWakesSeldomAndShortDelaysKeepTheirPacing) {
       // Up to 100 ms: every idle step on its first tick. Beyond, late by at most a
       // tenth of the quiet spell (at most kLongestQuietWaitMs), and few wake-ups
       // (a pacer that waits 1 ms for 100 ms after every present wakes about 160
-      // times a second at 1500, 95 at 65535).
+      // times a second at 1500, 95 at 65535; one that wakes for the pump apart
+      // from a lengthened wait's end, 79 and 51).
       {0, 0, 1100},   {1, 0, 1100},   {10, 0, 1100},  {50, 0, 1100},
-      {100, 0, 1100}, {250, 25, 200}, {1500, 50, 90}, {65535, 50, 60},
+      {100, 0, 1100}, {250, 25, 150}, {1500, 50, 50}, {65535, 50, 35},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.delay_ms);
@@ -221,6 +232,8 @@ TEST(SdlPacer, AnIdleSaverWakesSeldomAndShortDelaysKeepTheirPacing) {
     EXPECT_GT(c.steps, 0);
     EXPECT_LE(c.worst_late_ms, row.most_late_ms);
     EXPECT_LE(c.wakeups_a_second, row.most_wakeups);
+    // The pump keeps its beat, give or take how much one wait grows on the last.
+    EXPECT_LE(c.longest_pump_gap, ms(kPumpEveryMs + kLongestQuietWaitMs / 10));
   }
 }
 
