@@ -185,7 +185,7 @@ class Parser {
     const Token& t = next();
     if (t.kind == Token::Kind::Number) return t.value;
     if (t.is('(')) {
-      int64_t v = expr_or();
+      int64_t v = expr();
       if (!ok() || !expect(')', " to close '('")) return 0;
       return v;
     }
@@ -204,61 +204,56 @@ class Parser {
     if (accept('!')) return unary() == 0 ? 1 : 0;
     return primary();
   }
-  int64_t expr_mul() {
+  // The binary operators by how tightly they bind, all from the left: | ^ & (+ -) (* /).
+  static int level_of(const Token& t) {
+    switch (t.kind == Token::Kind::Punct ? t.punct : '\0') {
+      case '|': return 1;
+      case '^': return 2;
+      case '&': return 3;
+      case '+':
+      case '-': return 4;
+      case '*':
+      case '/': return 5;
+      default: return 0;
+    }
+  }
+  // An expression of operators that bind at least as tightly as `level`: one loop
+  // over the operators rather than a function a level, each asking for its own.
+  int64_t expr(int level = 1) {
     int64_t v = unary();
     while (ok()) {
-      if (accept('*')) {
-        // The low 32 bits of the product, taken unsigned: a signed product of two
-        // operands near 2^32 would overflow.
-        const uint64_t product = static_cast<uint64_t>(v) * static_cast<uint64_t>(unary());
-        v = static_cast<int64_t>(product & 0xFFFFFFFF);
-      } else if (peek().is('/')) {
-        const Token& slash = next();
-        int64_t d = unary();
-        if (!ok()) break;
-        if (d == 0) {
-          refuse(slash.at(), "division by zero");
+      const int binds = level_of(peek());
+      if (binds == 0 || binds < level) return v;
+      const Token& op = next();
+      const int64_t w = expr(binds + 1);
+      if (!ok()) break;
+      switch (op.punct) {
+        case '|': v |= w; break;
+        case '^': v ^= w; break;
+        case '&': v &= w; break;
+        case '+': v += w; break;
+        case '-': v -= w; break;
+        case '*': {
+          // The low 32 bits of the product, taken unsigned: a signed product of two
+          // operands near 2^32 would overflow.
+          const uint64_t product = static_cast<uint64_t>(v) * static_cast<uint64_t>(w);
+          v = static_cast<int64_t>(product & 0xFFFFFFFF);
           break;
         }
-        v /= d;
-      } else {
-        return v;
+        default:
+          if (w == 0) {
+            refuse(op.at(), "division by zero");
+            return 0;
+          }
+          v /= w;
       }
     }
     return 0;
   }
-  int64_t expr_add() {
-    int64_t v = expr_mul();
-    while (ok()) {
-      if (accept('+')) {
-        v += expr_mul();
-      } else if (accept('-')) {
-        v -= expr_mul();
-      } else {
-        return v;
-      }
-    }
-    return 0;
-  }
-  int64_t expr_and() {
-    int64_t v = expr_add();
-    while (ok() && accept('&')) v &= expr_add();
-    return ok() ? v : 0;
-  }
-  int64_t expr_xor() {
-    int64_t v = expr_and();
-    while (ok() && accept('^')) v ^= expr_and();
-    return ok() ? v : 0;
-  }
-  int64_t expr_or() {
-    int64_t v = expr_xor();
-    while (ok() && accept('|')) v |= expr_xor();
-    return ok() ? v : 0;
-  }
-  uint32_t dword_expr() { return static_cast<uint32_t>(expr_or() & 0xFFFFFFFF); }
+  uint32_t dword_expr() { return static_cast<uint32_t>(expr() & 0xFFFFFFFF); }
   int64_t ranged(int64_t low, int64_t high, const char* what) {
     const Token& first = peek();
-    int64_t v = expr_or();
+    int64_t v = expr();
     if (!ok()) return 0;
     if (v < low || v > high) {
       refuse(first.at(), what + (" " + std::to_string(v)) + " is out of range");

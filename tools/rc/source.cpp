@@ -314,6 +314,7 @@ bool tokenize(std::string_view s, size_t pos, const std::string* file, int line,
     } else if (has(c, kPunct)) {
       t.kind = Token::Kind::Punct;
       t.text = std::string(1, c);
+      t.punct = c;
       ++pos;
     } else {
       if (std::isprint(static_cast<unsigned char>(c))) return refuse(std::string("unexpected character '") + c + "'");

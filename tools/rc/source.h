@@ -27,7 +27,9 @@ struct Token {
   int line = 0;
 
   Location at() const { return Location{file != nullptr ? *file : std::string(), line}; }
-  bool is(char punct) const { return kind == Kind::Punct && text.size() == 1 && text[0] == punct; }
+  char punct = 0;  // a punctuation token's character, kept apart so that is() costs one comparison
+
+  bool is(char c) const { return punct == c && kind == Kind::Punct; }
   // Keywords of the script language match without regard to case.
   bool is(const char* keyword) const;
 };
