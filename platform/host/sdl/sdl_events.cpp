@@ -41,6 +41,7 @@ SdlPointerVerdict SdlPointerWatch::moved(int x, int y, bool x11, uint32_t when) 
     held_ = false;
     return SdlPointerVerdict::Movement;
   }
+  if (!held_) emptied_ = false;  // a hold begins; one under way keeps its time
   held_ = true;
   return SdlPointerVerdict::Held;
 }

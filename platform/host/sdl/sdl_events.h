@@ -32,8 +32,11 @@ struct SdlWindowView {
 // the surface and tells Xwayland where its pointer now is within it, which Xwayland
 // reports as a motion (through XInput, so no X event SDL hands on comes before the
 // report), and only then configures the X window: SDL queues the move after the
-// report, from the same pump. So a report no X event explains is held until SDL's
-// queue is empty; a move in the meantime makes it the window's. A report right after
+// report, and on a loaded machine that move can reach SDL a pump or more later. So a
+// report no X event explains is held until SDL's queue has been empty at the end of a
+// pump and, kHoldMs after that, at the end of a later one; a move in the meantime
+// makes it the window's. Reports held meanwhile are one movement (a user's motion
+// keeps coming, and is not held longer for it). A report right after
 // the device's own motion (XInput's raw motion, which no warp of the pointer makes)
 // is the user's at once, even just after a move.
 enum class SdlPointerCause {
@@ -46,7 +49,7 @@ enum class SdlPointerCause {
 enum class SdlPointerVerdict {
   Dropped,   // not the user's
   Movement,  // the user's, at once
-  Held,      // the user's unless the window moves before SDL's queue is empty (settle)
+  Held,      // the user's unless the window moves before settle() says it stands
 };
 
 class SdlPointerWatch {
@@ -68,17 +71,38 @@ class SdlPointerWatch {
   // (on X11 an X event's root place goes first). `x11`: SDL is on X11. Records the place.
   // A movement at once also stands for a report held before it.
   SdlPointerVerdict moved(int x, int y, bool x11, uint32_t when);
-  // SDL's queue is empty after a pump: whether a report was held and no move came
-  // since. It is decided either way.
-  bool settle() {
+  // SDL's queue is empty after a pump at `now` (SDL's ticks): whether a held report
+  // stands now. It stands at the end of the first pump kHoldMs or more after the
+  // first empty queue since it was held, not before (however late that first one
+  // came: a stalled process says nothing of what the compositor has sent since).
+  bool settle(uint32_t now) {
+    if (!held_) return false;
+    if (!emptied_) {
+      emptied_ = true;
+      emptied_at_ = now;
+      return false;
+    }
+    if (now - emptied_at_ < kHoldMs) return false;
+    held_ = false;
+    return true;
+  }
+  // The user's key or button came behind a held report: it stands, and goes first.
+  bool stand() {
     bool held = held_;
     held_ = false;
     return held;
   }
   bool holding() const { return held_; }
+  // Milliseconds until a pump at their end may decide the held report (at least 1).
+  uint32_t hold_left(uint32_t now) const {
+    if (!emptied_ || now - emptied_at_ >= kHoldMs) return 1;
+    return kHoldMs - (now - emptied_at_);
+  }
 
   // How long after the window moved its reports are taken for the window's own.
   static constexpr uint32_t kSettleMs = 500;
+  // How long a report no X event explains waits, SDL's queue empty, for the window's move.
+  static constexpr uint32_t kHoldMs = 50;
 
  private:
   SdlPointerCause cause_ = SdlPointerCause::Other;
@@ -91,6 +115,8 @@ class SdlPointerWatch {
   int x_ = 0;
   int y_ = 0;
   bool held_ = false;
+  bool emptied_ = false;  // SDL's queue was empty once since the report was held, at emptied_at_
+  uint32_t emptied_at_ = 0;
 };
 
 struct SdlTranslateContext {

@@ -105,6 +105,21 @@ bool SdlHost::foreign_exposed(const SDL_Event& sdl_event, Event& event) {
   return false;
 }
 
+namespace {
+
+bool user_input(EventType type) {
+  switch (type) {
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+    case EventType::Text:
+    case EventType::ButtonDown:
+    case EventType::ButtonUp: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool SdlHost::poll_event(Event& event) {
   unsigned signals = sdl_signal_count();
   if (signals != signals_seen_) {
@@ -169,8 +184,9 @@ bool SdlHost::poll_event(Event& event) {
         return true;
       case SdlReaction::Deliver:
         pacer_.activity(now_ns());
-        // The user's input came after a held report, which stands: it goes first, as it came.
-        if (pointer_.settle()) {
+        // The user's key or button came after a held report, which stands: it goes
+        // first, as it came. Anything else (focus) goes on at once, the report still held.
+        if (user_input(t.event.type) && pointer_.stand()) {
           after_held_ = true;
           after_held_event_ = t.event;
           event = held_motion_;
@@ -182,8 +198,8 @@ bool SdlHost::poll_event(Event& event) {
     }
   }
   // SDL's queue is empty, the X events of the last pump in it included: a held report
-  // is the user's unless the window moved since.
-  if (pointer_.settle()) {
+  // is the user's unless the window moved since, once settle() says it stands.
+  if (pointer_.settle(SDL_GetTicks())) {
     pacer_.activity(now_ns());
     event = held_motion_;
     return true;
@@ -193,6 +209,8 @@ bool SdlHost::poll_event(Event& event) {
 }
 
 void SdlHost::wait(uint32_t timeout_ms) {
+  // A held report is decided by a pump after its hold: the wait ends for it.
+  if (pointer_.holding()) timeout_ms = std::min(timeout_ms, pointer_.hold_left(SDL_GetTicks()));
   pacer_.begin_wait(now_ns(), timeout_ms == kWaitForever ? kPacerForever : timeout_ms);
   for (;;) {
     bool signalled =
