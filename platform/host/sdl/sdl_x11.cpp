@@ -66,6 +66,20 @@ int sdl_on_x_io_error(Display*) {
   sdl_fatal_exit(1);
 }
 
+// The X event an SDL system message carries; null for any other message.
+const XEvent* x11_event(const void* syswm_msg) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
+  return msg != nullptr && msg->subsystem == SDL_SYSWM_X11 ? &msg->msg.x11.event : nullptr;
+}
+
+// Adds `mask` to the events we take from a window another client may own, keeping
+// what we took before; false when the window is gone.
+bool x11_add_events(Display* display, unsigned long window, long mask, XWindowAttributes& attributes) {
+  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return false;
+  XSelectInput(display, Window(window), attributes.your_event_mask | mask);
+  return true;
+}
+
 }  // namespace
 
 // A segment between shmget and its removal mark, which an exit now would leave for good.
@@ -171,20 +185,17 @@ bool sdl_x11_wait(void* opaque, uint64_t timeout_ns, int wake_fd) {
 unsigned long sdl_x11_default_root(void* display) { return DefaultRootWindow(static_cast<Display*>(display)); }
 
 bool sdl_x11_watch_size(void* opaque, unsigned long window, int& width, int& height) {
-  Display* display = static_cast<Display*>(opaque);
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return false;
-  XSelectInput(display, Window(window), attributes.your_event_mask | StructureNotifyMask);
+  if (!x11_add_events(static_cast<Display*>(opaque), window, StructureNotifyMask, attributes)) return false;
   width = attributes.width;
   height = attributes.height;
   return true;
 }
 
 bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width, int& height) {
-  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
-  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& event = msg->msg.x11.event;
-  if (event.type != ConfigureNotify) return false;
+  const XEvent* got = x11_event(syswm_msg);
+  if (got == nullptr || got->type != ConfigureNotify) return false;
+  const XEvent& event = *got;
   window = event.xconfigure.window;
   width = event.xconfigure.width;
   height = event.xconfigure.height;
@@ -192,17 +203,14 @@ bool sdl_x11_configure(const void* syswm_msg, unsigned long& window, int& width,
 }
 
 void sdl_x11_watch_exposures(void* opaque, unsigned long window) {
-  Display* display = static_cast<Display*>(opaque);
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, Window(window), &attributes) == 0) return;
-  XSelectInput(display, Window(window), attributes.your_event_mask | ExposureMask);
+  x11_add_events(static_cast<Display*>(opaque), window, ExposureMask, attributes);
 }
 
 bool sdl_x11_expose(const void* syswm_msg, unsigned long& window, int& x, int& y, int& width, int& height) {
-  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
-  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& event = msg->msg.x11.event;
-  if (event.type != Expose) return false;
+  const XEvent* got = x11_event(syswm_msg);
+  if (got == nullptr || got->type != Expose) return false;
+  const XEvent& event = *got;
   window = event.xexpose.window;
   x = event.xexpose.x;
   y = event.xexpose.y;
@@ -228,9 +236,9 @@ int input_opcode(Display* display) {
 }  // namespace
 
 SdlPointerCause sdl_x11_pointer_event(const void* syswm_msg, int& root_x, int& root_y) {
-  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(syswm_msg);
-  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return SdlPointerCause::Other;
-  const XEvent& event = msg->msg.x11.event;
+  const XEvent* got = x11_event(syswm_msg);
+  if (got == nullptr) return SdlPointerCause::Other;
+  const XEvent& event = *got;
   switch (event.type) {
     case MotionNotify: root_x = event.xmotion.x_root, root_y = event.xmotion.y_root; return SdlPointerCause::Motion;
     case EnterNotify:
