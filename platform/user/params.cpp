@@ -82,8 +82,10 @@ void arena_give_back(void* p) {
 }
 
 // ---- Slots ---------------------------------------------------------------------------------
+// Grows to the highest slot a window has used: a table for every possible word
+// would be half a megabyte of zeros in every process.
 std::vector<HWND>& slots() {
-  static std::vector<HWND> s(0x10000, nullptr);
+  static std::vector<HWND> s;
   return s;
 }
 
@@ -115,15 +117,22 @@ LPARAM LowCopy::lparam() const { return static_cast<LPARAM>(reinterpret_cast<uin
 WORD word_from_hwnd(HWND hwnd) { return LOWORD(kernel::handle_value(hwnd)); }
 
 HWND hwnd_from_word(WORD word) {
-  HWND h = slots()[word];
+  const auto& s = slots();
+  HWND h = word < s.size() ? s[word] : nullptr;
   return window(h) ? h : nullptr;
 }
 
-void slot_add(HWND hwnd) { slots()[word_from_hwnd(hwnd)] = hwnd; }
+void slot_add(HWND hwnd) {
+  auto& s = slots();
+  const WORD word = word_from_hwnd(hwnd);
+  if (word >= s.size()) s.resize(size_t{word} + 1, nullptr);
+  s[word] = hwnd;
+}
 
 void slot_remove(HWND hwnd) {
-  HWND& s = slots()[word_from_hwnd(hwnd)];
-  if (s == hwnd) s = nullptr;
+  auto& s = slots();
+  const WORD word = word_from_hwnd(hwnd);
+  if (word < s.size() && s[word] == hwnd) s[word] = nullptr;
 }
 
 LONG procedure_token(void* procedure) {

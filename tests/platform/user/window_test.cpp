@@ -135,6 +135,25 @@ TEST_F(Windows, WindowWordsAndLongs) {
   EXPECT_NE(GetWindowWord(hwnd, GWW_HWNDPARENT), 0);
 }
 
+// A top-level window's owner is set by the owner's word; a word that names no
+// window (one past every window made so far, or a destroyed one's) leaves it unowned.
+TEST_F(Windows, AnOwnerIsSetByItsWordAndAWordOfNoWindowOwnsNothing) {
+  HWND owner = popup(0, 0, 100, 100);
+  HWND owned = popup(10, 10, 50, 50);
+  EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), 0);
+  const WORD word = LOWORD(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner)));
+  SetWindowWord(owned, GWW_HWNDPARENT, word);
+  EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), word);
+  for (WORD none : {WORD{0xFFFF}, static_cast<WORD>(word + 100)}) {
+    SetWindowWord(owned, GWW_HWNDPARENT, none);
+    EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), 0) << none;
+  }
+  SetWindowWord(owned, GWW_HWNDPARENT, word);
+  DestroyWindow(owner);
+  SetWindowWord(owned, GWW_HWNDPARENT, word);
+  EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), 0);
+}
+
 LRESULT CALLBACK subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LONG g_previous = 0;
 int g_subclassed = 0;
