@@ -5,6 +5,10 @@
 //     find_file            fontconfig match, else the packaged DejaVu Sans
 //     FreeTypeFont         one FT_Face at one pixel size; glyphs rendered on first use
 //     BoxFont              when no file loads at all: hollow boxes, so text keeps extents
+//
+// FreeType and fontconfig are opened when the first font is realized, not at
+// start: a saver that shows no text never maps them, nor what they bring in
+// (expat, brotli, zlib), about half a megabyte of its resident set.
 #include "gdi/font_engine.h"
 
 #include <ft2build.h>
@@ -24,6 +28,7 @@
 #include <tuple>
 
 #include "gdi/helpers.h"
+#include "host/shared_library.h"
 #include "kernel/trace.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,12 +62,77 @@ int round_div(long numerator, long denominator) {
   return static_cast<int>(std::lround(static_cast<double>(numerator) / static_cast<double>(denominator)));
 }
 
+// ---- The two libraries, opened on first use --------------------------------------------
+struct FreeType {
+  decltype(&::FT_Init_FreeType) FT_Init_FreeType = nullptr;
+  decltype(&::FT_New_Face) FT_New_Face = nullptr;
+  decltype(&::FT_Done_Face) FT_Done_Face = nullptr;
+  decltype(&::FT_Set_Pixel_Sizes) FT_Set_Pixel_Sizes = nullptr;
+  decltype(&::FT_Get_Sfnt_Table) FT_Get_Sfnt_Table = nullptr;
+  decltype(&::FT_Get_Char_Index) FT_Get_Char_Index = nullptr;
+  decltype(&::FT_Load_Glyph) FT_Load_Glyph = nullptr;
+  decltype(&::FT_GlyphSlot_Oblique) FT_GlyphSlot_Oblique = nullptr;
+  decltype(&::FT_GlyphSlot_Embolden) FT_GlyphSlot_Embolden = nullptr;
+  decltype(&::FT_Render_Glyph) FT_Render_Glyph = nullptr;
+};
+
+struct Fontconfig {
+  decltype(&::FcInit) FcInit = nullptr;
+  decltype(&::FcPatternCreate) FcPatternCreate = nullptr;
+  decltype(&::FcPatternDestroy) FcPatternDestroy = nullptr;
+  decltype(&::FcPatternAddString) FcPatternAddString = nullptr;
+  decltype(&::FcPatternAddInteger) FcPatternAddInteger = nullptr;
+  decltype(&::FcPatternAddBool) FcPatternAddBool = nullptr;
+  decltype(&::FcConfigSubstitute) FcConfigSubstitute = nullptr;
+  decltype(&::FcDefaultSubstitute) FcDefaultSubstitute = nullptr;
+  decltype(&::FcFontMatch) FcFontMatch = nullptr;
+  decltype(&::FcPatternGetString) FcPatternGetString = nullptr;
+  decltype(&::FcPatternGetInteger) FcPatternGetInteger = nullptr;
+};
+
+#define MORVELANT_FIND(name) library.find(#name, api.name)
+
+// Null when the library or one of its functions is missing (said once).
+const FreeType* freetype() {
+  static const FreeType* loaded = []() -> const FreeType* {
+    static host::SharedLibrary& library = *new host::SharedLibrary("libfreetype.so.6");
+    static FreeType api;
+    if (library.loaded() && MORVELANT_FIND(FT_Init_FreeType) && MORVELANT_FIND(FT_New_Face) &&
+        MORVELANT_FIND(FT_Done_Face) && MORVELANT_FIND(FT_Set_Pixel_Sizes) && MORVELANT_FIND(FT_Get_Sfnt_Table) &&
+        MORVELANT_FIND(FT_Get_Char_Index) && MORVELANT_FIND(FT_Load_Glyph) && MORVELANT_FIND(FT_GlyphSlot_Oblique) &&
+        MORVELANT_FIND(FT_GlyphSlot_Embolden) && MORVELANT_FIND(FT_Render_Glyph))
+      return &api;
+    kernel::warn("gdi", "FreeType could not be opened (%s)", library.error().c_str());
+    return nullptr;
+  }();
+  return loaded;
+}
+
+const Fontconfig* fontconfig() {
+  static const Fontconfig* loaded = []() -> const Fontconfig* {
+    static host::SharedLibrary& library = *new host::SharedLibrary("libfontconfig.so.1");
+    static Fontconfig api;
+    if (library.loaded() && MORVELANT_FIND(FcInit) && MORVELANT_FIND(FcPatternCreate) &&
+        MORVELANT_FIND(FcPatternDestroy) && MORVELANT_FIND(FcPatternAddString) && MORVELANT_FIND(FcPatternAddInteger) &&
+        MORVELANT_FIND(FcPatternAddBool) && MORVELANT_FIND(FcConfigSubstitute) && MORVELANT_FIND(FcDefaultSubstitute) &&
+        MORVELANT_FIND(FcFontMatch) && MORVELANT_FIND(FcPatternGetString) && MORVELANT_FIND(FcPatternGetInteger))
+      return &api;
+    kernel::warn("gdi", "fontconfig could not be opened (%s); fonts come from %s", library.error().c_str(),
+                 kFallbackRegular);
+    return nullptr;
+  }();
+  return loaded;
+}
+
+#undef MORVELANT_FIND
+
 // The library and every realized font live until the process ends; they are
 // never torn down, so no static destructor can run in the wrong order.
 FT_Library library() {
   static FT_Library lib = [] {
     FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) != 0) {
+    const FreeType* ft = freetype();
+    if (!ft || ft->FT_Init_FreeType(&made) != 0) {
       kernel::warn("gdi", "FreeType could not start; text is drawn as boxes");
       made = nullptr;
     }
@@ -81,10 +151,12 @@ struct FontFile {
 // Fontconfig loses a block while it parses its configuration files, once per
 // process; the leak checker is told to look away while it loads them.
 bool fontconfig_ready() {
+  const Fontconfig* fc = fontconfig();
+  if (!fc) return false;
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_disable();
 #endif
-  bool ready = FcInit() == FcTrue;
+  bool ready = fc->FcInit() == FcTrue;
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_enable();
 #endif
@@ -94,30 +166,31 @@ bool fontconfig_ready() {
 std::optional<FontFile> fontconfig_match(const std::string& family, bool bold, bool italic) {
   static bool ready = fontconfig_ready();
   if (!ready) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
+  const Fontconfig& fc = *fontconfig();
+  FcPattern* pattern = fc.FcPatternCreate();
   if (!pattern) return std::nullopt;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc.FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fc.FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc.FcFontMatch(nullptr, pattern, &result);
+  fc.FcPatternDestroy(pattern);
   if (!match) return std::nullopt;
   std::optional<FontFile> found;
   FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+  if (fc.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
     FontFile f;
     f.path = reinterpret_cast<const char*>(file);
     int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
-    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) f.bold = weight >= FC_WEIGHT_DEMIBOLD;
-    if (FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch) f.italic = slant != FC_SLANT_ROMAN;
+    if (fc.FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
+    if (fc.FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) f.bold = weight >= FC_WEIGHT_DEMIBOLD;
+    if (fc.FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch) f.italic = slant != FC_SLANT_ROMAN;
     found = f;
   }
-  FcPatternDestroy(match);
+  fc.FcPatternDestroy(match);
   return found;
 }
 
@@ -199,9 +272,9 @@ class FreeTypeFont final : public RealizedFont {
     FT_Library lib = library();
     if (!lib) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, file.path.c_str(), file.index, &face) != 0 || !face) return nullptr;
+    if (freetype()->FT_New_Face(lib, file.path.c_str(), file.index, &face) != 0 || !face) return nullptr;
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
-      FT_Done_Face(face);
+      freetype()->FT_Done_Face(face);
       return nullptr;
     }
     std::unique_ptr<FreeTypeFont> font(new FreeTypeFont(face, file));
@@ -210,7 +283,7 @@ class FreeTypeFont final : public RealizedFont {
   }
 
   ~FreeTypeFont() override {
-    if (face_) FT_Done_Face(face_);
+    if (face_) freetype()->FT_Done_Face(face_);
   }
 
   const Metrics& metrics() const override { return metrics_; }
@@ -228,7 +301,7 @@ class FreeTypeFont final : public RealizedFont {
       : face_(face), path_(file.path), file_bold_(file.bold), file_italic_(file.italic) {}
 
   bool set_size(const Request& request) {
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(freetype()->FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     const long upem = face_->units_per_EM;
     long win_ascent = face_->ascender, win_descent = -face_->descender;
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -248,7 +321,7 @@ class FreeTypeFont final : public RealizedFont {
     }
     ppem = std::clamp(ppem, 1, 1024);
     ppem_ = ppem;
-    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(ppem)) != 0) return false;
+    if (freetype()->FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(ppem)) != 0) return false;
 
     synthetic_bold_ = request.bold && !file_bold_;
     synthetic_italic_ = request.italic && !file_italic_;
@@ -282,7 +355,8 @@ class FreeTypeFont final : public RealizedFont {
     if (request.width > 0 && request.width != natural_average) {
       // lfWidth asks for an average character width: stretch the font sideways.
       int x_ppem = std::clamp(round_div(static_cast<long>(ppem) * request.width, natural_average), 1, 2048);
-      if (FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(ppem)) != 0) return false;
+      if (freetype()->FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(ppem)) != 0)
+        return false;
       for (auto& g : glyphs_) g.reset();
       letters = 0;
       for (int c = 'a'; c <= 'z'; ++c) letters += glyph(static_cast<uint8_t>(c)).advance;
@@ -299,13 +373,13 @@ class FreeTypeFont final : public RealizedFont {
   Glyph render(uint8_t ch) {
     Glyph out;
     // Latin-1: the byte is the code point.
-    FT_UInt index = FT_Get_Char_Index(face_, ch);
-    if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) return out;
+    FT_UInt index = freetype()->FT_Get_Char_Index(face_, ch);
+    if (freetype()->FT_Load_Glyph(face_, index, kLoadFlags) != 0) return out;
     FT_GlyphSlot slot = face_->glyph;
-    if (synthetic_italic_) FT_GlyphSlot_Oblique(slot);
-    if (synthetic_bold_) FT_GlyphSlot_Embolden(slot);
+    if (synthetic_italic_) freetype()->FT_GlyphSlot_Oblique(slot);
+    if (synthetic_bold_) freetype()->FT_GlyphSlot_Embolden(slot);
     out.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, kRenderMode) != 0) return out;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && freetype()->FT_Render_Glyph(slot, kRenderMode) != 0) return out;
     const FT_Bitmap& bitmap = slot->bitmap;
     out.left = slot->bitmap_left;
     out.top = slot->bitmap_top;

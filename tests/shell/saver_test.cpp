@@ -1,8 +1,10 @@
 // The saver end to end on the headless host's virtual clock: pacing of the
 // drawing steps, what ends the saver, the command line, the single instance,
 // clean-up, and what the screen shows.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -235,6 +237,44 @@ TEST(SaverEntry, CommandLineChoosesTheMode) {
       EXPECT_EQ(run.returned_ms, 2500u);
     }
   }
+}
+
+// ---- What the saver maps ---------------------------------------------------------------
+
+bool FontEngineOpen() {
+  for (const char* soname : {"libfreetype.so.6", "libfontconfig.so.1"})
+    if (void* h = dlopen(soname, RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(h);  // gives back only the reference the look took
+      return true;
+    }
+  return false;
+}
+
+void SaverThenConfiguration() {
+  auto fail = [](const char* why) {
+    std::fprintf(stderr, "%s\n", why);
+    _exit(1);
+  };
+  if (FontEngineOpen()) fail("FreeType or fontconfig open before anything ran");
+  SaverRun saver;
+  saver.end_ms = 3000;
+  saver.Run();
+  if (saver.steps.empty()) fail("the saver drew no step");
+  if (FontEngineOpen()) fail("the running saver, which shows no text, opened FreeType or fontconfig");
+  SaverRun configuration;
+  configuration.command_line = "/c";
+  configuration.end_ms = 1000;
+  configuration.Run();
+  if (!FontEngineOpen()) fail("the configuration dialog drew its text without FreeType and fontconfig");
+  _exit(0);
+}
+
+// The font engine's libraries (and what they bring in) are opened by the first
+// text drawn, so the saver itself never maps them. In a process of its own,
+// where nothing has drawn text yet.
+TEST(SaverMemory, TheFontEngineOpensWithTheFirstText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SaverThenConfiguration(), testing::ExitedWithCode(0), "");
 }
 
 // Another instance runs: return 0 at once, before reading the settings.
