@@ -31,11 +31,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
-# The libraries' packages come from dpkg-shlibdeps, but for FreeType and fontconfig,
-# which the font engine opens itself on first use (dpkg-shlibdeps cannot see them);
-# the dialog's text falls back to DejaVu Sans.
+# The libraries' packages come from dpkg-shlibdeps, but for FreeType, fontconfig and
+# libpng, which the font engine and the PNG writer open themselves on first use
+# (dpkg-shlibdeps cannot see them); the dialog's text falls back to DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libfreetype6, libfontconfig1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libfreetype6, libfontconfig1, libpng16-16")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 # The dialog's caption and close button on Wayland come from libdecor's plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")

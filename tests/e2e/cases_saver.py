@@ -97,6 +97,35 @@ def case_saver_dialog_escape(s):
     check(not os.path.exists(s.config_file()), "Escape wrote control.ini")
 
 
+TEXT_LIBRARIES = ("libfreetype.so", "libfontconfig.so", "libpng16.so")
+
+
+def text_libraries_mapped(process):
+    """Which of FreeType, fontconfig and libpng the running process has mapped."""
+    with open(f"/proc/{process.proc.pid}/maps") as f:
+        names = {os.path.basename(fields[5]) for fields in map(str.split, f) if len(fields) > 5}
+    return sorted(prefix for prefix in TEXT_LIBRARIES if any(name.startswith(prefix) for name in names))
+
+
+def case_saver_opens_the_text_libraries_only_for_text(s):
+    # They are opened by the first text or picture written: the saver on a display shows
+    # neither, so it never maps them (nor what they bring in); the dialog opens the fonts'.
+    saver = start_saver(s)
+    s.find_window("Morvelant")
+    check(wait_until(lambda: s.non_black() > 0.01, 30), "no figures appeared")
+    mapped = text_libraries_mapped(saver)
+    check(not mapped, f"the saver, which shows no text, has mapped {mapped}")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+    dialog = start_saver(s, "/c")
+    window = s.find_window("Morvelant")
+    # (FreeType brings libpng in with it, for its colour glyphs.)
+    fonts = {"libfontconfig.so", "libfreetype.so"}
+    check(wait_until(lambda: fonts <= set(text_libraries_mapped(dialog)), 10),
+          f"the dialog has mapped {text_libraries_mapped(dialog)} of the text libraries, not both of {sorted(fonts)}")
+    dialog_type(s, window, ("99", "Escape"))
+    expect_status_zero(dialog, dialog.wait_exit(5, "Escape in the dialog"), "Escape in the dialog")
+
+
 def case_saver_hack_window(s):
     window = s.window(640, 480, 100, 100)
     saver = start_saver(s, "--root", XSCREENSAVER_WINDOW=window)

@@ -161,8 +161,8 @@ def check_deb(deb):
     control = run(["dpkg-deb", "--field", deb, "Package", "Depends", "Recommends"])
     check("Package: morvelant" in control, "the package is not called morvelant")
     check("libsdl2" in control, f"the package does not depend on SDL2:\n{control}")
-    # Opened by the font engine when it draws the first text, so no link names them.
-    for library in ["libfreetype6", "libfontconfig1"]:
+    # Opened by the font engine and the PNG writer on first use, so no link names them.
+    for library in ["libfreetype6", "libfontconfig1", "libpng16-16"]:
         check(library in control, f"the package does not depend on {library}:\n{control}")
     check("Recommends: libdecor-0-plugin-1-cairo" in control,
           f"the package does not recommend libdecor's plugin (the dialog's caption on Wayland):\n{control}")
