@@ -126,6 +126,32 @@ def case_saver_opens_the_text_libraries_only_for_text(s):
     expect_status_zero(dialog, dialog.wait_exit(5, "Escape in the dialog"), "Escape in the dialog")
 
 
+def case_saver_compose_table_only_for_the_dialog(s):
+    # A hack's run takes no text, so the X input method SDL opens for it gets no compose
+    # table (for a UTF-8 locale about half a megabyte); the dialog's reads the user's.
+    # The user's here is a named pipe: a reader of it shows, and one would wait for a writer.
+    compose = os.path.join(s.temp, "Compose")
+    os.mkfifo(compose)
+
+    def reader_came():
+        try:
+            os.close(os.open(compose, os.O_WRONLY | os.O_NONBLOCK))  # the reader gets its end of file
+            return True
+        except OSError:
+            return False
+
+    env = {"XCOMPOSEFILE": compose, "LC_ALL": "C.UTF-8"}
+    saver = start_saver(s, "--root", **env)
+    check(wait_until(lambda: s.non_black() > 0.01, 30), "the saver on the root drew nothing")
+    check(not reader_came(), "the saver on the root reads the compose table")
+    expect_status_zero(saver, terminate(saver), "SIGTERM")
+    dialog = start_saver(s, "/c", **env)
+    check(wait_until(reader_came, 10), "the dialog did not read the compose table")
+    window = s.find_window("Morvelant")
+    dialog_type(s, window, ("99", "Escape"))
+    expect_status_zero(dialog, dialog.wait_exit(5, "Escape in the dialog"), "Escape in the dialog")
+
+
 def case_saver_hack_window(s):
     window = s.window(640, 480, 100, 100)
     saver = start_saver(s, "--root", XSCREENSAVER_WINDOW=window)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sdl_host_private.h"
 
@@ -30,16 +31,49 @@ bool sdl_libdecor_plugin_present() {
   return found;
 }
 
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (name_ == nullptr) return;
+    const char* before = std::getenv(name_);
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    setenv(name_, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (name_ == nullptr) return;
+    if (had_) {
+      setenv(name_, before_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
+
 }  // namespace
 
 bool SdlHost::start_video(bool first) {
   // Then the dialogs draw their own frames (create_window), and libdecor is not asked.
   bool no_plugin = !sdl_libdecor_plugin_present();
   if (no_plugin) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "%s: cannot open the display %s (SDL: %s).\n", program_name(), display_.c_str(),
-                 SDL_GetError());
-    return false;
+  {
+    // A hack's run takes no text (the events drop it), so the X input method SDL
+    // opens gets an empty compose table instead of the locale's: for a UTF-8 locale
+    // that table is about half a megabyte of the saver's memory.
+    ScopedEnvironment no_compose(hack() ? "XCOMPOSEFILE" : nullptr, "/dev/null");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "%s: cannot open the display %s (SDL: %s).\n", program_name(), display_.c_str(),
+                   SDL_GetError());
+      return false;
+    }
   }
   video_started_ = true;
   bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
