@@ -1,5 +1,6 @@
 // GDI objects: the handle tables, stock objects, creation, selection, deletion.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -236,18 +237,21 @@ Pixels allocate_pixels(size_t count) {
   constexpr size_t kHuge = size_t{2} << 20;  // x86-64's huge page
   const size_t bytes = count * sizeof(uint32_t);
   if (bytes >= kHuge) {
-    // Mapped one huge page larger than needed, then trimmed to a huge page's
-    // boundary at both ends, so the kernel can back every part with huge pages.
-    const size_t whole = (bytes + kHuge - 1) & ~(kHuge - 1);
-    void* raw = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Mapped one huge page larger than needed, then trimmed to start on a huge
+    // page's boundary, so the kernel can back every whole huge page of it with
+    // one. The rest, past the last whole one, keeps ordinary pages: a huge page
+    // there would be mostly unused (368 KiB of a 3840 x 2160 canvas).
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) & ~(page - 1);
+    void* raw = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw != MAP_FAILED) {
       const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
       const uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t{kHuge - 1};
       if (aligned > start) munmap(raw, aligned - start);
-      if (start + kHuge > aligned) munmap(reinterpret_cast<void*>(aligned + whole), start + kHuge - aligned);
+      if (start + kHuge > aligned) munmap(reinterpret_cast<void*>(aligned + length), start + kHuge - aligned);
       // Only advice: where huge pages are off, the pages are ordinary ones.
-      madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
-      return Pixels(reinterpret_cast<uint32_t*>(aligned), PixelsDeleter{whole});
+      madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+      return Pixels(reinterpret_cast<uint32_t*>(aligned), PixelsDeleter{length});
     }
   }
   return Pixels(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));

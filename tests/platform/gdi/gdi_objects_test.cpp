@@ -1,4 +1,6 @@
 // Objects and DCs: selection, deletion, stock objects, bad handles, sizes, live counts, saved states.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -180,8 +182,8 @@ bool huge_page_eligible(const void* p) {
 }
 
 // Pixels start black at every size; from 2 MiB up they start on a huge page's
-// boundary and span whole huge pages, with the kernel asked for huge pages (where
-// it gives them at all), or it backs them with none.
+// boundary, with the kernel asked for huge pages (where it gives them at all), and
+// take no more than the page their last pixel is on: not a huge page mostly unused.
 TEST(Objects, BitmapPixelsStartBlackAndBigOnesOnHugePages) {
   std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string modes;
@@ -195,8 +197,10 @@ TEST(Objects, BitmapPixelsStartBlackAndBigOnesOnHugePages) {
     pixels[count - 1] = 0x00ffffffu;
     if (count * 4 >= kHuge) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels.get()) % kHuge, 0u) << count;
-      EXPECT_EQ(pixels.get_deleter().mapped % kHuge, 0u) << count;
+      const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      EXPECT_EQ(pixels.get_deleter().mapped % page, 0u) << count;
       EXPECT_GE(pixels.get_deleter().mapped, count * 4) << count;
+      EXPECT_LT(pixels.get_deleter().mapped, count * 4 + page) << count;
       if (thp_on) {
         EXPECT_TRUE(huge_page_eligible(pixels.get())) << count;
       }
