@@ -84,9 +84,21 @@ void destroy_dc(HDC hdc) {
 
 }  // namespace
 
-DC* dc_from_handle(HDC hdc, const char* caller) {
+DC* dc_lookup(HDC hdc, const char* caller) {
   DC* dc = tables().dcs.get(handle_value(hdc));
   if (!dc) kernel::warn("gdi", "%s: dead or wrong-kind HDC %#x", caller, handle_value(hdc));
+  return dc;
+}
+
+DC* dc_from_handle(HDC hdc, const char* caller) {
+  DC* dc = dc_lookup(hdc, caller);
+  if (dc && any_on_surface()) take_back_for(*dc);
+  return dc;
+}
+
+DC* dc_for_pending(HDC hdc, const char* caller) {
+  DC* dc = dc_lookup(hdc, caller);
+  if (dc && dc->kind == DCKind::Surface && any_on_surface()) take_back_for(*dc);
   return dc;
 }
 
@@ -121,6 +133,7 @@ void retarget(DC& dc) {
     if (!b) kernel::fatal("gdi", "memory DC %#x holds no live bitmap", handle_value(dc.self));
     dc.pixels = b->pixels.get();
     dc.damage = &b->record.damage;
+    dc.on_surface = b->on_surface.get();
     dc.stride = b->width;
     dc.width = b->width;
     dc.height = b->height;
@@ -136,6 +149,7 @@ HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& 
     dc->pixels = surface.pixels;
     dc->damage = &surface_damage(surface.changed_rows, surface.changed_shift);
     dc->host_generation = surface.generation;
+    dc->lendable = surface.lendable && surface.generation;
     dc->stride = surface.stride;
     dc->width = surface.width;
     dc->height = surface.height;
@@ -147,7 +161,7 @@ HDC CreateSurfaceDC(const host::Surface& surface, int dx, int dy, const Region& 
 }
 
 bool DeleteSurfaceDC(HDC hdc) {
-  DC* dc = dc_from_handle(hdc, "DeleteSurfaceDC");
+  DC* dc = dc_lookup(hdc, "DeleteSurfaceDC");
   if (!dc) return false;
   if (dc->kind != DCKind::Surface) {
     kernel::warn("gdi", "DeleteSurfaceDC: %#x is a memory DC", handle_value(hdc));
@@ -171,7 +185,7 @@ using kernel::make_handle;
 
 // ---- CreateCompatibleDC (GDI.52) ------------------------------------------------------
 HDC CreateCompatibleDC(HDC hdc) {
-  if (hdc && !dc_from_handle(hdc, "CreateCompatibleDC")) return nullptr;
+  if (hdc && !dc_lookup(hdc, "CreateCompatibleDC")) return nullptr;
   auto dc = gdi::new_dc();
   dc->kind = DCKind::Memory;
   default_state(*dc);
@@ -182,7 +196,7 @@ HDC CreateCompatibleDC(HDC hdc) {
 // ---- DeleteDC (GDI.68) ------------------------------------------------------------------
 // The objects still selected are let go; they stay alive for their owners to delete.
 BOOL DeleteDC(HDC hdc) {
-  DC* dc = dc_from_handle(hdc, "DeleteDC");
+  DC* dc = dc_lookup(hdc, "DeleteDC");
   if (!dc) return FALSE;
   if (dc->kind != DCKind::Memory) {
     kernel::warn("gdi", "DeleteDC: %#x belongs to a window; release it instead", handle_value(hdc));

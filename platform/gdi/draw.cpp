@@ -51,11 +51,19 @@ void for_each_clipped_box(const DC& dc, int64_t left, int64_t top, int64_t right
 }
 
 void fill_box(const DC& dc, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t color) {
+  if (OnSurface* on = dc.on_surface) {
+    for_each_clipped_box(dc, left, top, right, bottom, [&](int l, int t, int r, int b) {
+      if (l == 0 && t == 0 && r == dc.width && b == dc.height) forget_pending(*on);
+      for (int y = t; y < b; ++y) keep_span(*on, y, l, r, color);
+    });
+    return;
+  }
   raster::Target target = dc.target();
   bool whole = false;
   for_each_clipped_box(dc, left, top, right, bottom, [&](int l, int t, int r, int b) {
-    raster::fill_rect(target, l, t, r, b, color);
-    whole = whole || (l == 0 && t == 0 && r == dc.width && b == dc.height);
+    const bool all = l == 0 && t == 0 && r == dc.width && b == dc.height;
+    if (!all || !filled_whole(dc, color)) raster::fill_rect(target, l, t, r, b, color);
+    whole = whole || all;
   });
   // A bitmap cleared whole: remembered as one colour rather than as every tile written.
   if (whole) note_whole_fill(dc, color);
@@ -166,7 +174,7 @@ using namespace gdi;
 // ---- Polygon (GDI.36) ------------------------------------------------------------------
 // The interior by the brush, then the outline on top by the pen, closing edge included.
 BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
-  DC* dc = dc_from_handle(hdc, "Polygon");
+  DC* dc = dc_for_pending(hdc, "Polygon");
   if (!dc) return FALSE;
   if (count < 2 || !points) return FALSE;
   if (dc->clip.empty()) return TRUE;
@@ -190,7 +198,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
 
 // ---- MoveTo (GDI.20) ----------------------------------------------------------------------
 DWORD MoveTo(HDC hdc, int16_t x, int16_t y) {
-  DC* dc = dc_from_handle(hdc, "MoveTo");
+  DC* dc = dc_for_pending(hdc, "MoveTo");
   if (!dc) return 0;
   DWORD previous = static_cast<DWORD>(MAKELONG(dc->pos_x, dc->pos_y));
   dc->pos_x = x;
@@ -201,7 +209,7 @@ DWORD MoveTo(HDC hdc, int16_t x, int16_t y) {
 // ---- LineTo (GDI.19) ------------------------------------------------------------------------
 // The end pixel is left out, so lines drawn end to end paint each joint once.
 BOOL LineTo(HDC hdc, int16_t x, int16_t y) {
-  DC* dc = dc_from_handle(hdc, "LineTo");
+  DC* dc = dc_for_pending(hdc, "LineTo");
   if (!dc) return FALSE;
   uint32_t color;
   if (pen_color(*dc, color)) draw_line(*dc, dc->pos_x, dc->pos_y, x, y, color);
@@ -233,7 +241,7 @@ BOOL Rectangle(HDC hdc, int16_t left, int16_t top, int16_t right, int16_t bottom
 // ---- FillRect (USER.81) ------------------------------------------------------------------------------
 // left..right-1 by top..bottom-1; a rectangle given backwards is empty.
 int16_t FillRect(HDC hdc, LPCRECT rect, HBRUSH brush) {
-  DC* dc = dc_from_handle(hdc, "FillRect");
+  DC* dc = dc_for_pending(hdc, "FillRect");
   if (!dc) return 0;
   Brush* b = brush_from_handle(brush, "FillRect");
   if (!b || !rect) return 0;
@@ -298,7 +306,7 @@ BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD 
 // without a source go to PatBlt.
 BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height, HDC source, int16_t sourceX,
             int16_t sourceY, DWORD rop) {
-  DC* dst = dc_from_handle(destination, "BitBlt");
+  DC* dst = dc_lookup(destination, "BitBlt");
   if (!dst) return FALSE;
   if (rop != SRCCOPY) {
     if (rop == PATCOPY || rop == PATINVERT || rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT)
@@ -306,7 +314,7 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
     kernel::warn("gdi", "BitBlt: raster operation %#lx is not supported", static_cast<unsigned long>(rop));
     return FALSE;
   }
-  DC* src = dc_from_handle(source, "BitBlt");
+  DC* src = dc_lookup(source, "BitBlt");
   if (!src) return FALSE;
   if (width <= 0 || height <= 0 || !src->pixels || dst->clip.empty()) return TRUE;
 
@@ -323,11 +331,19 @@ BOOL BitBlt(HDC destination, int16_t x, int16_t y, int16_t width, int16_t height
   area.intersect(dst->clip);
   if (area.empty()) return TRUE;
 
+  static std::vector<Box> boxes;  // kept from call to call
+  area.boxes(boxes);
+  // A bitmap kept on a surface: repainted there from its pending spans, or taken
+  // back before it is read any other way; one that is written, and anything kept
+  // on a surface that is written, taken back too.
+  if (any_on_surface()) {
+    if (repaint_from_surface(*dst, *src, shift_x, shift_y, boxes)) return TRUE;
+    take_back_for(*src);
+    take_back_for(*dst);
+  }
   const raster::Target to = dst->target();
   raster::Target from = src->target();
   std::vector<uint32_t> copy;
-  static std::vector<Box> boxes;  // kept from call to call
-  area.boxes(boxes);
   if (copy_to_surface(*dst, *src, shift_x, shift_y, boxes)) return TRUE;
   int64_t from_dx = shift_x, from_dy = shift_y;
   if (boxes.size() > 1 && to.pixels == from.pixels) {

@@ -49,9 +49,14 @@ struct Bitmap {
   int height = 0;
   Pixels pixels;  // XRGB32, stride = width
   Stock stock = Stock::No;
-  uint32_t uses = 0;     // DC states (current and saved) holding it
-  HDC owner = nullptr;   // the one DC holding it while uses > 0 (stock bitmap: unused)
-  SurfaceRecord record;  // what its copy to a surface may leave out
+  uint32_t uses = 0;                      // DC states (current and saved) holding it
+  HDC owner = nullptr;                    // the one DC holding it while uses > 0 (stock bitmap: unused)
+  SurfaceRecord record;                   // what its copy to a surface may leave out
+  std::unique_ptr<OnSurface> on_surface;  // set while its pixels are kept on a surface
+  ~Bitmap();
+  Bitmap() = default;
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
 };
 
 enum class PenStyle { Solid, Null };
@@ -115,6 +120,8 @@ struct DC : DCState {
   int origin_y = 0;
   raster::Damage* damage = nullptr;           // the bitmap's record, or surface_damage()
   const uint64_t* host_generation = nullptr;  // surface DCs: the host's count of its own writes, if it keeps one
+  bool lendable = false;                      // surface DCs: a bitmap may be kept on the surface
+  OnSurface* on_surface = nullptr;            // memory DCs: the bitmap is kept on a surface, writes are pending spans
   Region surface_clip;                        // surface DCs: USER's clip, target pixels
   // Effective clip in target pixels: target bounds, surface clip and app clip together.
   Region clip;
@@ -125,8 +132,17 @@ struct DC : DCState {
   raster::Target target() const { return {pixels, stride, width, height, damage}; }
 };
 
-// The live DC behind a handle, or null (with a warning naming `caller`) for a dead or wrong-kind one.
+// The live DC behind a handle, or null (with a warning naming `caller`) for a dead
+// or wrong-kind one. Any bitmap kept on a surface that the DC reaches (its own,
+// or one on its surface) is taken back first, so what follows may read and write
+// the DC's pixels as they are.
 DC* dc_from_handle(HDC hdc, const char* caller = "gdi");
+// The same, but a memory DC's bitmap may stay on its surface: for the calls whose
+// writes go to its pending spans (one-colour spans and boxes) or that touch no pixels.
+DC* dc_for_pending(HDC hdc, const char* caller);
+// The same, taking nothing back: for calls that touch no pixels at all, and for
+// BitBlt, which decides for itself.
+DC* dc_lookup(HDC hdc, const char* caller);
 // The font's LOGFONT, or null for a dead or wrong-kind handle.
 const LOGFONT* font_from_handle(HFONT font);
 // Adds a font object (CreateFont and CreateFontIndirect live with the text code).

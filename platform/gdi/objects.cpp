@@ -161,6 +161,7 @@ Bitmap* bitmap_from_handle(HBITMAP bitmap, const char* caller) {
 bool bitmap_pixels(HBITMAP bitmap, BitmapPixels* out) {
   Bitmap* b = bitmap_from_handle(bitmap, "bitmap_pixels");
   if (!b || !out) return false;
+  take_back(*b);
   *out = {b->pixels.get(), b->width, b->height};
   return true;
 }
@@ -281,6 +282,9 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height) {
     kernel::warn("gdi", "CreateCompatibleBitmap: out of memory for %d x %d", width, height);
     return nullptr;
   }
+  // It is black all over, and remembered so: clearing it to black again writes nothing.
+  b->record.solid = true;
+  b->record.solid_color = 0;
   return add_object<HBITMAP>(tables().bitmaps, std::move(b), "CreateCompatibleBitmap");
 }
 
@@ -323,7 +327,7 @@ HGDIOBJ GetStockObject(int16_t index) {
 
 // ---- SelectObject (GDI.45) ------------------------------------------------------------------
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-  DC* dc = dc_from_handle(hdc, "SelectObject");
+  DC* dc = dc_lookup(hdc, "SelectObject");
   if (!dc) return nullptr;
   Tables& t = tables();
   const uint32_t value = handle_value(object);

@@ -39,7 +39,8 @@ class SpanWriter {
         left_(d.clip_bounds.left),
         top_(d.clip_bounds.top),
         right_(d.clip_bounds.right),
-        bottom_(d.clip_bounds.bottom) {
+        bottom_(d.clip_bounds.bottom),
+        pending_(d.on_surface) {
     if (raster::Damage* damage = target_.damage) {
       ++damage->writes;
       rows_ = damage->rows;
@@ -71,7 +72,7 @@ class SpanWriter {
   // straight to its row's record.
   template <class Steps>
   void column(int64_t y, int64_t dy, int64_t count, int64_t x, Steps steps) const {
-    if (!one_box_) {
+    if (!one_box_ || pending_) {
       for (; count > 0; --count, y += dy) {
         (*this)(y, x, x + 1);
         x += steps.next();
@@ -112,6 +113,10 @@ class SpanWriter {
 
  private:
   void write(int y, int x0, int x1) const {
+    if (pending_) {
+      keep_span(*pending_, y, x0, x1, color_);
+      return;
+    }
     Stores::run(target_.pixels + static_cast<ptrdiff_t>(y) * target_.stride + x0, static_cast<size_t>(x1 - x0), color_);
     if (!rows_) return;
     if (y != row_) {
@@ -132,6 +137,7 @@ class SpanWriter {
   // taken to change the DC's fields, and they would be read again every span.
   bool one_box_;
   int64_t left_, top_, right_, bottom_;
+  OnSurface* pending_;  // the bitmap is kept on a surface: spans are kept, not stored
   uint64_t* rows_ = nullptr;
   int shift_ = 0;
   mutable int row_ = 0;

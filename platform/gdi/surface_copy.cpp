@@ -6,7 +6,12 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "objects.h"
+#include "span_writer.h"
+#include "host/host.h"
+#include "kernel/trace.h"
 
 namespace gdi {
 
@@ -148,6 +153,167 @@ void copy_boxes(const DC& dst, Bitmap& bitmap, const raster::Target& to, const r
   }
 }
 
+// The bitmaps kept on surfaces now: few, usually none or the saver's canvas.
+std::vector<OnSurface*>& kept_bitmaps() {
+  static std::vector<OnSurface*> all;
+  return all;
+}
+
+void forget(OnSurface* on) {
+  auto& all = kept_bitmaps();
+  all.erase(std::remove(all.begin(), all.end(), on), all.end());
+}
+
+// Where margin pixel (x, y) of the bitmap is kept; [x, x + n) must lie on one side of `kept`.
+uint32_t* margin_at(OnSurface& on, int64_t y, int64_t x) {
+  uint32_t* row = on.margin.data() + on.margin_row[static_cast<size_t>(y)];
+  if (y < on.kept.top || y >= on.kept.bottom || x < on.kept.left) return row + x;
+  return row + on.kept.left + (x - on.kept.right);
+}
+
+// Copied whole, but for a thin margin, to a surface that may keep it: from now on
+// it lives there. `box` is where it went, in surface pixels.
+void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shift_y, const Box& box) {
+  const Box kept{static_cast<int32_t>(box.left + shift_x), static_cast<int32_t>(box.top + shift_y),
+                 static_cast<int32_t>(box.right + shift_x), static_cast<int32_t>(box.bottom + shift_y)};
+  const int64_t w = bitmap.width, h = bitmap.height;
+  const int64_t inside = int64_t{kept.right - kept.left} * (kept.bottom - kept.top);
+  if (kept.empty() || (w * h - inside) * 16 > w * h) return;
+  auto on = std::unique_ptr<OnSurface>(new (std::nothrow) OnSurface);
+  if (!on) return;
+  on->bitmap = &bitmap;
+  on->pixels = dst.pixels;
+  on->stride = dst.stride;
+  on->width = dst.width;
+  on->height = dst.height;
+  on->shift_x = shift_x;
+  on->shift_y = shift_y;
+  on->counter = dst.damage;
+  on->host_generation = dst.host_generation;
+  on->generation = *dst.host_generation;
+  on->kept = kept;
+  try {
+    on->margin.resize(static_cast<size_t>(w * h - inside));
+    on->margin_row.resize(static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const uint32_t* own = bitmap.pixels.get();
+  size_t at = 0;
+  for (int64_t y = 0; y < h; ++y) {
+    on->margin_row[static_cast<size_t>(y)] = at;
+    const uint32_t* row = own + y * w;
+    if (y < kept.top || y >= kept.bottom) {
+      std::copy(row, row + w, on->margin.data() + at);
+      at += static_cast<size_t>(w);
+      continue;
+    }
+    std::copy(row, row + kept.left, on->margin.data() + at);
+    std::copy(row + kept.right, row + w, on->margin.data() + at + static_cast<size_t>(kept.left));
+    at += static_cast<size_t>(kept.left + (w - kept.right));
+  }
+  host::set_surface_hook(&take_back_from);
+  kept_bitmaps().push_back(on.get());
+  // Its own memory is not needed while it lives there: a mapping of its own is
+  // given back to the system (it reads as zero until written again).
+  if (const size_t mapped = bitmap.pixels.get_deleter().mapped) madvise(bitmap.pixels.get(), mapped, MADV_DONTNEED);
+  if (DC* owner = tables().dcs.get(handle_value(bitmap.owner))) owner->on_surface = on.get();
+  bitmap.on_surface = std::move(on);
+}
+
+// The pending spans written where they belong, in the order they were drawn:
+// what falls inside `boxes` (surface pixels, banded) on the surface, its rows
+// marked; what falls in the margin there; the rest kept, in the same order.
+template <class Stores>
+inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
+  uint64_t* changed = nullptr;
+  int changed_shift = 0;
+  if (on.counter) {
+    ++on.counter->writes;
+    changed = on.counter->rows;
+    changed_shift = on.counter->tile_shift;
+  }
+  const int64_t sx = on.shift_x, sy = on.shift_y;
+  uint32_t* const pixels = on.pixels;
+  const ptrdiff_t stride = on.stride;
+  const Box k = on.kept;
+  auto put = [&](int64_t y, int64_t a, int64_t b, uint32_t color) {  // bitmap pixels
+    const int64_t ty = y - sy, ta = a - sx, tb = b - sx;
+    Stores::run(pixels + ty * stride + ta, static_cast<size_t>(tb - ta), color);
+    if (changed)
+      changed[ty] |=
+          raster::tile_bits(static_cast<int>(ta >> changed_shift), static_cast<int>((tb - 1) >> changed_shift));
+  };
+  auto to_margin = [&](int64_t y, int64_t a, int64_t b, uint32_t color) {
+    if (a < b) Stores::run(margin_at(on, y, a), static_cast<size_t>(b - a), color);
+  };
+  std::vector<PendingSpan>& keep = on.keep;
+  keep.clear();
+  if (boxes.size() == 1) {
+    const int64_t left = std::max<int64_t>(boxes[0].left + sx, k.left);
+    const int64_t right = std::min<int64_t>(boxes[0].right + sx, k.right);
+    const int64_t top = std::max<int64_t>(boxes[0].top + sy, k.top);
+    const int64_t bottom = std::min<int64_t>(boxes[0].bottom + sy, k.bottom);
+    for (const PendingSpan& p : on.pending) {
+      int64_t x0 = p.x0, x1 = p.x1;
+      if (p.y < k.top || p.y >= k.bottom) {
+        to_margin(p.y, x0, x1, p.color);
+        continue;
+      }
+      if (x0 < k.left || x1 > k.right) {
+        to_margin(p.y, x0, std::min<int64_t>(x1, k.left), p.color);
+        to_margin(p.y, std::max<int64_t>(x0, k.right), x1, p.color);
+        x0 = std::max<int64_t>(x0, k.left);
+        x1 = std::min<int64_t>(x1, k.right);
+        if (x0 >= x1) continue;
+      }
+      if (p.y < top || p.y >= bottom || x1 <= left || x0 >= right) {
+        keep.push_back({p.y, static_cast<int32_t>(x0), static_cast<int32_t>(x1), p.color});
+        continue;
+      }
+      const int64_t a = std::max(x0, left), b = std::min(x1, right);
+      put(p.y, a, b, p.color);
+      if (x0 < a) keep.push_back({p.y, static_cast<int32_t>(x0), static_cast<int32_t>(a), p.color});
+      if (b < x1) keep.push_back({p.y, static_cast<int32_t>(b), static_cast<int32_t>(x1), p.color});
+    }
+  } else {
+    for (const PendingSpan& p : on.pending) {
+      int64_t x0 = p.x0, x1 = p.x1;
+      if (p.y < k.top || p.y >= k.bottom) {
+        to_margin(p.y, x0, x1, p.color);
+        continue;
+      }
+      to_margin(p.y, x0, std::min<int64_t>(x1, k.left), p.color);
+      to_margin(p.y, std::max<int64_t>(x0, k.right), x1, p.color);
+      x0 = std::max<int64_t>(x0, k.left);
+      x1 = std::min<int64_t>(x1, k.right);
+      if (x0 >= x1) continue;
+      const int64_t ty = p.y - sy;
+      auto it = std::partition_point(boxes.begin(), boxes.end(), [ty](const Box& b) { return b.bottom <= ty; });
+      int64_t at = x0;  // what of the span is still to be placed
+      for (; it != boxes.end() && it->top <= ty && at < x1; ++it) {
+        const int64_t a = std::max<int64_t>(at, it->left + sx), b = std::min<int64_t>(x1, it->right + sx);
+        if (a >= b) continue;
+        if (at < a) keep.push_back({p.y, static_cast<int32_t>(at), static_cast<int32_t>(a), p.color});
+        put(p.y, a, b, p.color);
+        at = b;
+      }
+      if (at < x1) keep.push_back({p.y, static_cast<int32_t>(at), static_cast<int32_t>(x1), p.color});
+    }
+  }
+  on.pending.swap(keep);
+}
+
+template <class Stores>
+void replay(OnSurface& on, const std::vector<Box>& boxes) {
+  replay_spans<Stores>(on, boxes);
+}
+#if defined(RASTER_WIDE_STORES)
+[[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void replay_wide(OnSurface& on, const std::vector<Box>& boxes) {
+  replay_spans<WideStores>(on, boxes);
+}
+#endif
+
 }  // namespace
 
 raster::Damage& surface_damage(uint64_t* rows, int tile_shift) {
@@ -178,6 +344,15 @@ void clear_record(Bitmap& bitmap) {
   if (bitmap.record.damage.rows) std::fill_n(bitmap.record.damage.rows, bitmap.height, uint64_t{0});
 }
 
+bool filled_whole(const DC& dc, uint32_t color) {
+  if (dc.kind != DCKind::Memory) return false;
+  const Bitmap* bitmap = tables().bitmaps.get(handle_value(dc.bitmap));
+  if (!bitmap || !bitmap->record.solid || bitmap->record.solid_color != color || bitmap->pixels.get() != dc.pixels)
+    return false;
+  const uint64_t* rows = bitmap->record.damage.rows;
+  return std::all_of(rows, rows + bitmap->height, [](uint64_t r) { return r == 0; });
+}
+
 void note_whole_fill(const DC& dc, uint32_t color) {
   if (dc.kind != DCKind::Memory) return;
   Bitmap* bitmap = tables().bitmaps.get(handle_value(dc.bitmap));
@@ -194,6 +369,104 @@ bool copy_to_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t shif
   Bitmap* bitmap = tables().bitmaps.get(handle_value(src.bitmap));
   if (!bitmap || !bitmap->record.damage.rows) return false;
   copy_boxes(dst, *bitmap, dst.target(), src.target(), shift_x, shift_y, boxes);
+  if (dst.lendable && !bitmap->on_surface && boxes.size() == 1)
+    keep_on_surface(*bitmap, dst, shift_x, shift_y, boxes[0]);
+  return true;
+}
+
+Bitmap::~Bitmap() {
+  if (on_surface) forget(on_surface.get());
+}
+
+bool any_on_surface() { return !kept_bitmaps().empty(); }
+
+void forget_pending(OnSurface& on) { on.pending.clear(); }
+
+void take_back(Bitmap& bitmap) {
+  if (!bitmap.on_surface) return;
+  OnSurface& on = *bitmap.on_surface;
+  const int w = bitmap.width, h = bitmap.height;
+  uint32_t* own = bitmap.pixels.get();
+  const Box k = on.kept;
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = own + static_cast<ptrdiff_t>(y) * w;
+    const uint32_t* margin = on.margin.data() + on.margin_row[static_cast<size_t>(y)];
+    if (y < k.top || y >= k.bottom) {
+      std::copy(margin, margin + w, row);
+      continue;
+    }
+    std::copy(margin, margin + k.left, row);
+    std::copy(margin + k.left, margin + k.left + (w - k.right), row + k.right);
+    std::memcpy(row + k.left, on.pixels + (y - on.shift_y) * on.stride + (k.left - on.shift_x),
+                static_cast<size_t>(k.right - k.left) * sizeof(uint32_t));
+  }
+  SurfaceRecord& r = bitmap.record;
+  r.solid = false;
+  clear_record(bitmap);
+  const int shift = r.damage.tile_shift;
+  for (const PendingSpan& p : on.pending) {
+    raster::store_run(own + static_cast<ptrdiff_t>(p.y) * w + p.x0, static_cast<size_t>(p.x1 - p.x0), p.color);
+    r.damage.rows[p.y] |= raster::tile_bits(p.x0 >> shift, (p.x1 - 1) >> shift);
+  }
+  // The surface holds the bitmap but for the tiles just marked: the next copy
+  // there moves only those, unless someone else writes the surface first.
+  SurfaceCopy& c = r.copy;
+  c = SurfaceCopy{};
+  c.valid = true;
+  c.pixels = on.pixels;
+  c.stride = on.stride;
+  c.width = on.width;
+  c.height = on.height;
+  c.area = Box{static_cast<int32_t>(k.left - on.shift_x), static_cast<int32_t>(k.top - on.shift_y),
+               static_cast<int32_t>(k.right - on.shift_x), static_cast<int32_t>(k.bottom - on.shift_y)};
+  c.shift_x = on.shift_x;
+  c.shift_y = on.shift_y;
+  c.counter = on.counter;
+  c.surface_writes = on.counter ? on.counter->writes : 0;
+  c.host_generation = on.generation;
+  forget(&on);
+  std::unique_ptr<OnSurface> gone = std::move(bitmap.on_surface);
+  if (DC* owner = tables().dcs.get(handle_value(bitmap.owner))) owner->on_surface = nullptr;
+}
+
+void take_back_from(const uint32_t* pixels) {
+  for (size_t i = kept_bitmaps().size(); i-- > 0;) {
+    if (i < kept_bitmaps().size() && kept_bitmaps()[i]->pixels == pixels) take_back(*kept_bitmaps()[i]->bitmap);
+  }
+}
+
+void take_back_for(const DC& dc) {
+  if (dc.kind == DCKind::Memory) {
+    if (dc.on_surface) take_back(*dc.on_surface->bitmap);
+  } else if (dc.pixels) {
+    take_back_from(dc.pixels);
+  }
+}
+
+bool repaint_from_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t shift_y,
+                          const std::vector<Box>& boxes) {
+  OnSurface* on = src.on_surface;
+  if (!on || dst.kind != DCKind::Surface || dst.pixels != on->pixels || dst.stride != on->stride ||
+      shift_x != on->shift_x || shift_y != on->shift_y)
+    return false;
+  // A repaint reaching past the kept block would show the margin: the bitmap is
+  // taken back for it (the saver's never does: its margin is under the border).
+  const Box k = on->kept;
+  for (const Box& b : boxes)
+    if (b.left + shift_x < k.left || b.top + shift_y < k.top || b.right + shift_x > k.right ||
+        b.bottom + shift_y > k.bottom)
+      return false;
+  // Other bitmaps kept on the same pixels see them change.
+  for (size_t i = kept_bitmaps().size(); i-- > 0;)
+    if (i < kept_bitmaps().size() && kept_bitmaps()[i] != on && kept_bitmaps()[i]->pixels == on->pixels)
+      take_back(*kept_bitmaps()[i]->bitmap);
+#if defined(RASTER_WIDE_STORES)
+  if (raster::wide_stores()) {
+    replay_wide(*on, boxes);
+    return true;
+  }
+#endif
+  replay<PlainStores>(*on, boxes);
   return true;
 }
 

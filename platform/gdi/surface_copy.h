@@ -42,6 +42,39 @@ struct SurfaceCopy {
   uint64_t host_generation = 0;             // the host's count of its own writes then
 };
 
+// A bitmap kept on the surface it was last copied to whole, instead of in memory
+// of its own (for the saver, its canvas on the window's shared image: one copy
+// of the screen, and no copy of it at each repaint). Its pixels are the
+// surface's, (x + shift_x, y + shift_y) of the bitmap being surface pixel
+// (x, y)... with `pending` on top: the spans written into the bitmap since, in
+// bitmap pixels, in the order written, none of them on the surface yet. A repaint
+// from it to that surface writes the pending spans that fall inside what it
+// repaints, and keeps the rest. Only one-colour spans are kept so; any other use
+// of the bitmap, or any other writer to those surface pixels, takes its pixels
+// back into its own memory first (take_back).
+struct PendingSpan {
+  int32_t y, x0, x1;
+  uint32_t color;
+};
+
+struct OnSurface {
+  Bitmap* bitmap = nullptr;
+  uint32_t* pixels = nullptr;  // the surface
+  int stride = 0, width = 0, height = 0;
+  int64_t shift_x = 0, shift_y = 0;
+  raster::Damage* counter = nullptr;  // the surface's surface_damage()
+  const uint64_t* host_generation = nullptr;
+  uint64_t generation = 0;  // the host's count when the bitmap went there
+  // The bitmap pixels on the surface (the block it was copied to, such as a
+  // window's client area); the rest, a thin margin, in memory of its own, a row
+  // of the bitmap at margin[margin_row[y]]: the pixels left of `kept`, then those
+  // right of it (all of the row above and below it).
+  Box kept;
+  std::vector<uint32_t> margin;
+  std::vector<size_t> margin_row;
+  std::vector<PendingSpan> pending, keep;
+};
+
 struct SurfaceRecord {
   std::unique_ptr<uint64_t[]> rows;  // damage.rows' storage, one word a row
   raster::Damage damage;
@@ -61,6 +94,8 @@ bool start_record(Bitmap& bitmap);
 // Every row clean.
 void clear_record(Bitmap& bitmap);
 
+// Whether a memory DC's target is known to be `color` (XRGB) all over already.
+bool filled_whole(const DC& dc, uint32_t color);
 // After a memory DC's target was filled whole in `color` (XRGB).
 void note_whole_fill(const DC& dc, uint32_t color);
 
@@ -69,5 +104,26 @@ void note_whole_fill(const DC& dc, uint32_t color);
 // bitmap to a surface whose host counts its own writes; false, and nothing
 // copied, for any other pair.
 bool copy_to_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t shift_y, const std::vector<Box>& boxes);
+
+// Whether any bitmap is kept on a surface now (a quick test before the others).
+bool any_on_surface();
+// Takes the bitmap's pixels back into its own memory, the pending spans
+// written; it is a bitmap like any other again.
+void take_back(Bitmap& bitmap);
+// Takes back every bitmap kept on these surface pixels (a host's hook).
+void take_back_from(const uint32_t* pixels);
+// Before a DC is used for anything but the writes kept as pending spans: its
+// bitmap, or the bitmaps on its surface, taken back.
+void take_back_for(const DC& dc);
+// BitBlt's SRCCOPY from a bitmap kept on a surface to that surface, the same way
+// it went there: the pending spans inside `boxes` written; false for any other pair.
+bool repaint_from_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t shift_y,
+                          const std::vector<Box>& boxes);
+// A pending span written into a bitmap kept on a surface.
+inline void keep_span(OnSurface& on, int y, int x0, int x1, uint32_t color) {
+  on.pending.push_back({y, x0, x1, color});
+}
+// A DC's target filled whole in one colour: what was pending is overwritten.
+void forget_pending(OnSurface& on);
 
 }  // namespace gdi

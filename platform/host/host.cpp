@@ -40,6 +40,16 @@ void install(std::unique_ptr<Host> host) { installed() = std::move(host); }
 std::unique_ptr<Host> uninstall() { return std::move(installed()); }
 
 namespace {
+SurfaceHook g_surface_hook = nullptr;
+}  // namespace
+
+void set_surface_hook(SurfaceHook hook) { g_surface_hook = hook; }
+
+void surface_changing(const uint32_t* pixels) {
+  if (g_surface_hook && pixels) g_surface_hook(pixels);
+}
+
+namespace {
 std::atomic<FatalExitHook> g_fatal_exit_hook{nullptr};
 }  // namespace
 

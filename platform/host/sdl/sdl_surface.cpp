@@ -158,6 +158,10 @@ Surface SdlHost::surface(WindowId id) {
     surface.pixels = sdl_x11_shm_pixels(window->shm, surface.width, surface.height, surface.stride);
     surface.changed_rows = window->changed.data();
     surface.changed_shift = window->changed_shift;
+    // The shared image is this window's alone, and we write it ourselves only to
+    // free or remake it (where sdl_x11_shm_destroy says so first) or to draw the
+    // -fps box: without that box GDI may keep the canvas here.
+    surface.lendable = !(show_fps_ && window->kind == WindowKind::Popup);
   } else if (window->direct) {
     surface.pixels = static_cast<uint32_t*>(window->target->pixels);
     surface.width = window->target->w;

@@ -376,6 +376,8 @@ void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
 
 void sdl_x11_shm_destroy(SdlShmImage* shm, bool window_gone) {
   if (shm == nullptr) return;
+  // GDI may keep a bitmap on these pixels: it takes it back while they are there.
+  host::surface_changing(reinterpret_cast<const uint32_t*>(shm->info.shmaddr));
   // The server may still be reading the segment: let it finish before it goes.
   if (!window_gone) {
     XShmDetach(shm->display, &shm->info);

@@ -2,10 +2,14 @@
 // what changed since the bitmap's last copy there. Whatever the bitmap, the
 // surface or anyone else did in between, the surface must end as a full copy
 // would leave it.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "gdi/surface_dc.h"
 #include "gdi_fixture.h"
+#include "objects.h"
 
 namespace gdi_test {
 namespace {
@@ -21,6 +25,7 @@ struct Screen {
   bool keeps_rows = false;
   static constexpr int kShift = 4;
   std::vector<uint64_t> rows = std::vector<uint64_t>(kH, 0);
+  bool lendable = false;  // GDI may keep a bitmap on these pixels
 
   host::Surface surface() {
     host::Surface s{pixels.data(), kW, kH, kW, 0, 0, counts ? &generation : nullptr};
@@ -28,12 +33,13 @@ struct Screen {
       s.changed_rows = rows.data();
       s.changed_shift = kShift;
     }
+    s.lendable = lendable;
     return s;
   }
   // Paints through a DC the way USER's BeginPaint hands one out, then lets it go.
   template <class F>
-  void paint(const gdi::Box& clip, F&& f) {
-    HDC dc = gdi::CreateSurfaceDC(surface(), 0, 0, gdi::Region(clip));
+  void paint(const gdi::Region& clip, F&& f) {
+    HDC dc = gdi::CreateSurfaceDC(surface(), 0, 0, clip);
     ASSERT_NE(dc, nullptr);
     f(dc);
     gdi::DeleteSurfaceDC(dc);
@@ -94,7 +100,7 @@ TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
         const gdi::Box clip = whole ? gdi::Box{0, 0, kW, kH}
                                     : gdi::Box{std::max<int>(cr.left, 0), std::max<int>(cr.top, 0),
                                                std::min<int>(cr.right, kW), std::min<int>(cr.bottom, kH)};
-        screen.paint(clip, [&](HDC dc) {
+        screen.paint(gdi::Region(clip), [&](HDC dc) {
           BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
                  canvas.dc(), r.left, r.top, SRCCOPY);
         });
@@ -106,7 +112,7 @@ TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
         const COLORREF c = static_cast<COLORREF>(colour(rng));
         POINT p[4];
         for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
-        screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
+        screen.paint(gdi::Region(gdi::Box{0, 0, kW, kH}), [&](HDC dc) {
           if (what < 88) {
             HBRUSH b = CreateSolidBrush(c);
             FillRect(dc, &r, b);
@@ -144,6 +150,180 @@ TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
   }
 }
 
+// A host that lends its pixels: the canvas goes to live on the surface at its
+// first whole repaint (or all but its last row and column, as the saver's is),
+// and its drawing waits there as spans until a repaint takes them. A second
+// canvas gets the same drawing and is never lent: the surface must end as a full
+// copy from it would leave it, with every pixel GDI changed marked in the host's
+// rows, whatever happens in between: repaints through one rectangle or through a
+// clip of several, someone else drawing on the surface, the host writing its
+// pixels (after saying so), and the canvas being read, which takes it back.
+TEST(SurfaceCopy, ABitmapKeptOnALentSurfaceShowsWhatAFullCopyWould) {
+  std::mt19937 rng(5);
+  Canvas canvas(kW, kH), shadow(kW, kH);
+  Screen screen;
+  screen.keeps_rows = true;
+  screen.lendable = true;
+  std::vector<uint32_t> model = screen.pixels;
+  std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
+  auto rect = [&] {
+    int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
+    int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
+    return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+  };
+  auto both = [&](auto&& draw) {
+    draw(canvas.dc());
+    draw(shadow.dc());
+  };
+  int kept_steps = 0, taken_back = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const int what = pick(rng);
+    const std::vector<uint32_t> before = screen.pixels;
+    if (what < 40) {
+      const COLORREF pen = static_cast<COLORREF>(colour(rng)), brush = static_cast<COLORREF>(colour(rng));
+      if (what < 22) {
+        POINT p[5];
+        for (POINT& q : p) q = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+        both([&](HDC dc) {
+          Tools tools(dc, pen, brush);
+          Polygon(dc, p, 5);
+        });
+      } else if (what < 30) {
+        // A rectangle, or now and then the whole bitmap (a clear).
+        const RECT r = what < 27 ? rect() : RECT{-2, -2, kW + 2, kH + 2};
+        both([&](HDC dc) {
+          HBRUSH b = CreateSolidBrush(brush);
+          FillRect(dc, &r, b);
+          DeleteObject(b);
+        });
+      } else if (what < 38) {
+        const int16_t x0 = static_cast<int16_t>(x(rng)), y0 = static_cast<int16_t>(y(rng));
+        const int16_t x1 = static_cast<int16_t>(x(rng)), y1 = static_cast<int16_t>(y(rng));
+        both([&](HDC dc) {
+          Tools tools(dc, pen, Tools::kNone);
+          MoveTo(dc, x0, y0);
+          LineTo(dc, x1, y1);
+        });
+      } else {
+        // Anything else takes the canvas back first.
+        const int16_t px = static_cast<int16_t>(x(rng)), py = static_cast<int16_t>(y(rng));
+        taken_back += gdi::any_on_surface();
+        both([&](HDC dc) { SetPixel(dc, px, py, pen); });
+      }
+    } else if (what < 85) {
+      // A repaint: whole, all but the last row and column, a rectangle, or a
+      // rectangle through a clip of two boxes.
+      const RECT r = what < 48 ? RECT{0, 0, kW, kH} : what < 56 ? RECT{0, 0, kW - 1, kH - 1} : rect();
+      gdi::Region clip(gdi::Box{0, 0, kW, kH});
+      if (what >= 75) {
+        const RECT a = rect(), b = rect();
+        clip = gdi::Region(gdi::Box{a.left, a.top, a.right, a.bottom});
+        clip.add(gdi::Box{b.left, b.top, b.right, b.bottom});
+        clip.intersect(gdi::Box{0, 0, kW, kH});
+      }
+      screen.paint(clip, [&](HDC dc) {
+        BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+               canvas.dc(), r.left, r.top, SRCCOPY);
+      });
+      for (int yy = std::max<int>(r.top, 0); yy < std::min<int>(r.bottom, kH); ++yy)
+        for (int xx = std::max<int>(r.left, 0); xx < std::min<int>(r.right, kW); ++xx)
+          if (clip.contains(xx, yy)) model[static_cast<size_t>(yy) * kW + xx] = gdi::to_xrgb(shadow.at(xx, yy));
+    } else if (what < 90) {
+      // Someone else draws on the surface.
+      const RECT r = rect();
+      const COLORREF c = static_cast<COLORREF>(colour(rng));
+      screen.paint(gdi::Region(gdi::Box{0, 0, kW, kH}), [&](HDC dc) {
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+      });
+      model = screen.pixels;
+    } else if (what < 95) {
+      // The host writes its own pixels, and says so before and after.
+      host::surface_changing(screen.pixels.data());
+      const size_t at = static_cast<size_t>(pick(rng)) * 61 % screen.pixels.size();
+      screen.pixels[at] = model[at] = static_cast<uint32_t>(colour(rng));
+      ++screen.generation;
+    } else {
+      // The canvas is read: taken back, it holds what was drawn.
+      taken_back += gdi::any_on_surface();
+      const int px = pick(rng) % kW, py = pick(rng) % kH;
+      ASSERT_EQ(canvas.at(px, py), shadow.at(px, py)) << "step " << step << " at " << px << "," << py;
+    }
+    kept_steps += gdi::any_on_surface();
+    for (int i = 0; i < kW * kH; ++i)
+      ASSERT_EQ(screen.pixels[static_cast<size_t>(i)], model[static_cast<size_t>(i)])
+          << "step " << step << " (operation " << what << ") at " << i % kW << "," << i / kW;
+    if (what < 90) {
+      for (int i = 0; i < kW * kH; ++i) {
+        if (screen.pixels[static_cast<size_t>(i)] == before[static_cast<size_t>(i)]) continue;
+        ASSERT_TRUE((screen.rows[static_cast<size_t>(i / kW)] >> ((i % kW) >> Screen::kShift)) & 1)
+            << "step " << step << " (operation " << what << ") changed " << i % kW << "," << i / kW << " unmarked";
+      }
+    }
+    std::fill(screen.rows.begin(), screen.rows.end(), uint64_t{0});
+  }
+  // The run went through the kept state, and out of it, many times.
+  EXPECT_GT(kept_steps, 1500);
+  EXPECT_GT(taken_back, 50);
+  for (int yy = 0; yy < kH; ++yy)
+    for (int xx = 0; xx < kW; ++xx) ASSERT_EQ(canvas.at(xx, yy), shadow.at(xx, yy)) << xx << "," << yy;
+}
+
+// Pages of [p, p + bytes) in memory now.
+size_t resident_pages(const void* p, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((bytes + page - 1) / page);
+  if (mincore(const_cast<void*>(p), bytes, in.data()) != 0) return SIZE_MAX;
+  return static_cast<size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// Kept on a surface, a big bitmap gives its memory back to the system (a saver's
+// canvas is in memory once, as the window's image, not twice), and keeps it so
+// while it is drawn on and repainted; read, it is taken back whole.
+TEST(SurfaceCopy, ABigBitmapKeptOnASurfaceHoldsNoMemoryOfItsOwn) {
+  constexpr int w = 1024, h = 768;  // 3 MiB: memory mapped on its own
+  Canvas canvas(w, h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x00123456u);
+  uint64_t generation = 0;
+  host::Surface surface{pixels.data(), w, h, w, 0, 0, &generation};
+  surface.lendable = true;
+  auto paint = [&](const RECT& r) {
+    HDC dc = gdi::CreateSurfaceDC(surface, 0, 0, gdi::Region(gdi::Box{0, 0, w - 1, h - 1}));
+    ASSERT_NE(dc, nullptr);
+    BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
+           canvas.dc(), r.left, r.top, SRCCOPY);
+    gdi::DeleteSurfaceDC(dc);
+  };
+  const gdi::Bitmap* bitmap = gdi::tables().bitmaps.get(kernel::handle_value(canvas.bitmap()));
+  ASSERT_NE(bitmap, nullptr);
+  const size_t bytes = bitmap->pixels.get_deleter().mapped;
+  ASSERT_GT(bytes, 0u);
+  {
+    Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(200, 100, 50));
+    Rectangle(canvas.dc(), 10, 10, 500, 400);
+  }
+  ASSERT_GT(resident_pages(bitmap->pixels.get(), bytes), 0u);
+  paint({0, 0, w, h});
+  ASSERT_TRUE(gdi::any_on_surface());
+  EXPECT_EQ(resident_pages(bitmap->pixels.get(), bytes), 0u);
+  EXPECT_EQ(pixels[20 * w + 20], gdi::to_xrgb(RGB(200, 100, 50)));
+  {
+    Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(10, 20, 30));
+    const POINT p[4] = {{600, 100}, {900, 200}, {700, 700}, {650, 300}};
+    Polygon(canvas.dc(), p, 4);
+  }
+  EXPECT_EQ(pixels[300 * w + 700], 0u) << "shown before the repaint";
+  paint({600, 100, 900, 700});
+  EXPECT_EQ(pixels[300 * w + 700], gdi::to_xrgb(RGB(10, 20, 30)));
+  EXPECT_EQ(resident_pages(bitmap->pixels.get(), bytes), 0u);
+  // Read, it holds its drawing again, its margin (under the clip) included.
+  EXPECT_EQ(canvas.at(700, 300), RGB(10, 20, 30));
+  EXPECT_FALSE(gdi::any_on_surface());
+  EXPECT_EQ(canvas.at(20, 20), RGB(200, 100, 50));
+  EXPECT_EQ(canvas.at(w - 1, h - 1), RGB(0, 0, 0));
+}
+
 // The skipping is real: a pixel the host changes without counting it survives a
 // repaint of a bitmap area that was not written since the last copy, and is put
 // right as soon as the host counts, another DC draws, or the host keeps no count.
@@ -160,7 +340,7 @@ TEST(SurfaceCopy, OnlyWrittenColumnsMoveWhileNothingElseTouchedTheSurface) {
     Screen screen;
     screen.counts = c.between != kNoCount;
     auto repaint = [&](const RECT& r) {
-      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) {
+      screen.paint(gdi::Region(gdi::Box{0, 0, kW, kH}), [&](HDC dc) {
         BitBlt(dc, r.left, r.top, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top),
                canvas.dc(), r.left, r.top, SRCCOPY);
       });
@@ -171,7 +351,7 @@ TEST(SurfaceCopy, OnlyWrittenColumnsMoveWhileNothingElseTouchedTheSurface) {
     screen.pixels[5 * kW + 5] = 0x00ABCDEFu;
     if (c.between == kHostCounts) ++screen.generation;
     if (c.between == kOtherDraw)
-      screen.paint(gdi::Box{0, 0, kW, kH}, [&](HDC dc) { SetPixel(dc, 90, 60, RGB(1, 2, 3)); });
+      screen.paint(gdi::Region(gdi::Box{0, 0, kW, kH}), [&](HDC dc) { SetPixel(dc, 90, 60, RGB(1, 2, 3)); });
     {
       Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(200, 10, 10));
       Rectangle(canvas.dc(), 20, 20, 40, 40);

@@ -50,6 +50,11 @@ struct Surface {
   // the host clears what it has taken. 64 << changed_shift is at least `width`.
   uint64_t* changed_rows = nullptr;
   int changed_shift = 0;
+  // Whether GDI may keep a bitmap on these pixels instead of in memory of its own
+  // (a window's canvas, copied here whole, need not exist twice): they belong to
+  // this one window, and before the host writes, remakes or frees them itself it
+  // calls surface_changing(pixels).
+  bool lendable = false;
 };
 
 using WindowId = uint32_t;  // 0 is no window
@@ -170,6 +175,12 @@ std::unique_ptr<Host> uninstall();
 using FatalExitHook = void (*)();
 void set_fatal_exit_hook(FatalExitHook hook);
 [[noreturn]] void fatal_exit(int status);
+
+// What GDI is told before a host writes, remakes or frees the pixels of a lendable
+// surface itself: it takes back what it kept there. Runs on the platform's thread.
+using SurfaceHook = void (*)(const uint32_t* pixels);
+void set_surface_hook(SurfaceHook hook);
+void surface_changing(const uint32_t* pixels);
 
 // What the start-up tells the host it makes about this run of the program.
 struct Options {
