@@ -4,6 +4,7 @@
 // bitmap's copy to a surface goes by surface_copy.cpp.
 #include <vector>
 
+#include "fill_mask.h"
 #include "objects.h"
 #include "scan.h"
 #include "scan_wide.h"
@@ -186,8 +187,14 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
   uint32_t color;
 #if defined(RASTER_WIDE_STORES)
   if (raster::wide_stores()) {
-    if (brush_color(*dc, color)) fill_polygon_wide(*dc, p, color);
-    if (pen_color(*dc, color)) outline_polygon_wide(*dc, p, color);
+    uint32_t brush, pen;
+    const bool has_brush = brush_color(*dc, brush), has_pen = pen_color(*dc, pen);
+    const MaskDrawn drawn =
+        dc->fill_mode == FillMode::Alternate
+            ? polygon_by_masks(*dc, p.data(), p.size(), has_brush ? &brush : nullptr, has_pen ? &pen : nullptr)
+            : MaskDrawn::kNothing;
+    if (drawn == MaskDrawn::kNothing && has_brush) fill_polygon_wide(*dc, p, brush);
+    if (drawn != MaskDrawn::kAll && has_pen) outline_polygon_wide(*dc, p, pen);
     return TRUE;
   }
 #endif

@@ -260,6 +260,17 @@ void line_runs(Point from, Point to, const Box& bounds, F&& span) {
     span(v0 + q, std::min(ua, ub), std::max(ua, ub) + 1);
     return;
   }
+  // A receiver that walks such a line a pixel at a time itself gets the lines
+  // whose runs are short (under four pixels on average), where a run at a time
+  // costs more than its pixels: count pixels from (x, y), x moving by dx and y
+  // by steps.next() after each, as a steep line's column with the axes swapped.
+  if constexpr (requires(detail::MinorSteps steps) { span.across(v0, u0, su, length, steps); }) {
+    if (length < 4 * (dv < 0 ? -dv : dv)) {
+      span.across(v0 + q, u0 + k_begin * su, su, k_end - k_begin,
+                  detail::MinorSteps{dv < 0 ? d2 - 1 - rem : rem, 2 * (dv < 0 ? -dv : dv), d2, dv < 0 ? -1 : 1});
+      return;
+    }
+  }
   const int64_t big_d = 2 * (dv < 0 ? -dv : dv);
   const int64_t base = d2 / big_d, extra = d2 % big_d;
   const int64_t r = dv > 0 ? rem : d2 - 1 - rem;

@@ -314,5 +314,53 @@ TEST(PolygonProperty, LargeFiguresMatchTheReferenceUnderEveryKindOfClip) {
   }
 }
 
+// Figures nearly as wide and as tall as a bitmap of 4100 x 560 pixels: more
+// rows of masks than are kept for a whole figure, so the interior is written a
+// band of rows at a time and the outline by spans. With the pen and without,
+// through the bitmap's clip and a rectangle's.
+TEST(PolygonProperty, FiguresTooLargeForOneSetOfMasksMatchTheReference) {
+  std::mt19937 rng(5150);
+  constexpr int kW = 4100, kH = 560;
+  Canvas c(kW, kH);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    const int n = 5 + static_cast<int>(unit(rng) * 34);
+    const double step = 6.28 / std::cos(static_cast<double>(n));
+    std::vector<POINT> pts;
+    for (int i = 0; i < n; ++i) {
+      const double t = i * step;
+      pts.push_back({static_cast<int16_t>(std::lround(kW / 2 + 2150 * std::sin(t))),
+                     static_cast<int16_t>(std::lround(kH / 2 + 300 * std::cos(t)))});
+    }
+    const bool outline = trial % 2 == 1;
+    const bool clipped = trial % 3 == 2;
+    const RECT box{37, 3, kW - 21, kH - 2};
+    c.clear(RGB(0, 0, 0));
+    if (clipped) IntersectClipRect(c.dc(), box.left, box.top, box.right, box.bottom);
+    {
+      Tools tools(c.dc(), outline ? kLine : kNone, kFill);
+      Polygon(c.dc(), pts.data(), static_cast<int16_t>(pts.size()));
+    }
+    if (clipped) SelectClipRgn(c.dc(), nullptr);
+    std::vector<char> ref(static_cast<size_t>(kW) * kH, 0);
+    for (int y = 0; y < kH; ++y) {
+      const std::vector<RefEdge> row_edges = reference_row_edges(pts, y);
+      for (int x = 0; x < kW; ++x)
+        if (reference_inside(row_edges, x, y, false)) ref[static_cast<size_t>(y) * kW + x] = 1;
+    }
+    if (outline)
+      for (size_t i = 0; i < pts.size(); ++i) reference_line(pts[i], pts[(i + 1) % pts.size()], kW, kH, ref);
+    const std::vector<COLORREF> got = c.snapshot();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool in = !clipped || (x >= box.left && x < box.right && y >= box.top && y < box.bottom);
+        const char r = in ? ref[static_cast<size_t>(y) * kW + x] : 0;
+        const COLORREF want = r == 2 ? kLine : r == 1 ? kFill : RGB(0, 0, 0);
+        ASSERT_EQ(got[static_cast<size_t>(y) * kW + x], want)
+            << "trial " << trial << " n " << n << " outline " << outline << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test

@@ -442,5 +442,74 @@ TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
   }
 }
 
+// A figure filled without a pen tells the record every tile it wrote, whatever
+// the tile's width: its pixels alone reach the surface, on a bitmap's copy and
+// through a host's rows. Star figures of many vertices at widths whose tiles go
+// from one pixel to 128, off every edge, and on a bitmap large enough that a
+// figure's interior is written a band of rows at a time.
+TEST(SurfaceCopy, AFigureWithoutAPenMarksEveryTileItWrites) {
+  const struct {
+    int w, h, steps;
+  } sizes[] = {{40, 24, 200},   {96, 24, 200},   {200, 24, 200},  {400, 24, 200}, {700, 24, 200},
+               {1500, 24, 200}, {3000, 24, 200}, {5000, 24, 200}, {4100, 600, 6}};
+  for (const auto& size : sizes) {
+    const int w = size.w, h = size.h;
+    SCOPED_TRACE(w);
+    std::mt19937 rng(static_cast<uint32_t>(w));
+    Canvas canvas(w, h);
+    canvas.clear(RGB(0, 0, 0));
+    std::vector<uint32_t> screen(static_cast<size_t>(w) * h, 0x00123456u);
+    std::vector<uint64_t> rows(h, 0);
+    int shift = 0;
+    while ((64 << shift) < w) ++shift;
+    uint64_t generation = 0;
+    auto surface = [&] {
+      host::Surface s{screen.data(), w, h, w, 0, 0, &generation};
+      s.changed_rows = rows.data();
+      s.changed_shift = shift;
+      return s;
+    };
+    auto blit = [&] {
+      HDC dc = gdi::CreateSurfaceDC(surface(), 0, 0, gdi::Region(gdi::Box{0, 0, w, h}));
+      ASSERT_NE(dc, nullptr);
+      BitBlt(dc, 0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), canvas.dc(), 0, 0, SRCCOPY);
+      gdi::DeleteSurfaceDC(dc);
+    };
+    blit();
+    std::uniform_int_distribution<int> x(-20, w + 20), y(-10, h + 10), n(3, 40), colour(1, 0xFFFFFF);
+    for (int step = 0; step < size.steps; ++step) {
+      POINT p[40];
+      const int count = n(rng);
+      for (int i = 0; i < count; ++i) p[i] = {static_cast<int16_t>(x(rng)), static_cast<int16_t>(y(rng))};
+      const COLORREF c = static_cast<COLORREF>(colour(rng));
+      {
+        Tools tools(canvas.dc(), Tools::kNone, c);
+        Polygon(canvas.dc(), p, static_cast<int16_t>(count));
+      }
+      blit();
+      for (int i = 0; i < w * h; ++i)
+        ASSERT_EQ(screen[static_cast<size_t>(i)], gdi::to_xrgb(canvas.at(i % w, i / w)))
+            << "step " << step << " at " << i % w << "," << i / w;
+      // The same figure on the surface itself: every pixel it changed is in its row's record.
+      const std::vector<uint32_t> before = screen;
+      std::fill(rows.begin(), rows.end(), uint64_t{0});
+      HDC dc = gdi::CreateSurfaceDC(surface(), 0, 0, gdi::Region(gdi::Box{0, 0, w, h}));
+      ASSERT_NE(dc, nullptr);
+      {
+        Tools tools(dc, Tools::kNone, c ^ 0x00FFFFFFu);
+        Polygon(dc, p, static_cast<int16_t>(count));
+      }
+      gdi::DeleteSurfaceDC(dc);
+      for (int i = 0; i < w * h; ++i) {
+        if (screen[static_cast<size_t>(i)] == before[static_cast<size_t>(i)]) continue;
+        ASSERT_TRUE((rows[static_cast<size_t>(i / w)] >> ((i % w) >> shift)) & 1)
+            << "step " << step << " changed " << i % w << "," << i / w << " unmarked";
+      }
+      std::fill(rows.begin(), rows.end(), uint64_t{0});
+      blit();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test
