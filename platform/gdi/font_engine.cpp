@@ -92,7 +92,8 @@ struct Fontconfig {
 
 #define MORVELANT_FIND(name) library.find(#name, api.name)
 
-// Null when the library or one of its functions is missing (said once).
+// Null when the library or one of its functions is missing (said once, whatever
+// the build: the dialog's text depends on it).
 const FreeType* freetype() {
   static const FreeType* loaded = []() -> const FreeType* {
     static host::SharedLibrary& library = *new host::SharedLibrary("libfreetype.so.6");
@@ -102,7 +103,7 @@ const FreeType* freetype() {
         MORVELANT_FIND(FT_Get_Char_Index) && MORVELANT_FIND(FT_Load_Glyph) && MORVELANT_FIND(FT_GlyphSlot_Oblique) &&
         MORVELANT_FIND(FT_GlyphSlot_Embolden) && MORVELANT_FIND(FT_Render_Glyph))
       return &api;
-    kernel::warn("gdi", "FreeType could not be opened (%s)", library.error().c_str());
+    kernel::notice("gdi", "FreeType could not be opened (%s); text is drawn as boxes", library.error().c_str());
     return nullptr;
   }();
   return loaded;
@@ -117,8 +118,8 @@ const Fontconfig* fontconfig() {
         MORVELANT_FIND(FcPatternAddBool) && MORVELANT_FIND(FcConfigSubstitute) && MORVELANT_FIND(FcDefaultSubstitute) &&
         MORVELANT_FIND(FcFontMatch) && MORVELANT_FIND(FcPatternGetString) && MORVELANT_FIND(FcPatternGetInteger))
       return &api;
-    kernel::warn("gdi", "fontconfig could not be opened (%s); fonts come from %s", library.error().c_str(),
-                 kFallbackRegular);
+    kernel::notice("gdi", "fontconfig could not be opened (%s); fonts come from %s", library.error().c_str(),
+                   kFallbackRegular);
     return nullptr;
   }();
   return loaded;

@@ -126,6 +126,22 @@ def case_saver_opens_the_text_libraries_only_for_text(s):
     expect_status_zero(dialog, dialog.wait_exit(5, "Escape in the dialog"), "Escape in the dialog")
 
 
+def case_saver_dialog_without_freetype(s):
+    # The font engine opens FreeType with the dialog's first text: where it cannot, the
+    # dialog still comes, its text drawn as boxes, and stderr says why.
+    libraries = os.path.join(s.temp, "lib")
+    os.makedirs(libraries)
+    with open(os.path.join(libraries, "libfreetype.so.6"), "wb") as broken:
+        broken.write(b"not a library")
+    dialog = start_saver(s, "/c", LD_LIBRARY_PATH=libraries)
+    window = s.find_window("Morvelant")
+    check(wait_until(lambda: "FreeType could not be opened" in dialog.stderr(), 10),
+          f"the dialog did not say that FreeType could not be opened: {dialog.stderr()!r}")
+    check(dialog.alive(), "the dialog ended without FreeType")
+    dialog_type(s, window, ("99", "Escape"))
+    expect_status_zero(dialog, dialog.wait_exit(5, "Escape in the dialog"), "Escape in the dialog")
+
+
 def case_saver_compose_table_only_for_the_dialog(s):
     # A hack's run takes no text, so the X input method SDL opens for it gets no compose
     # table (for a UTF-8 locale about half a megabyte); the dialog's reads the user's.
