@@ -309,8 +309,33 @@ void replay(OnSurface& on, const std::vector<Box>& boxes) {
   replay_spans<Stores>(on, boxes);
 }
 #if defined(RASTER_WIDE_STORES)
-[[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void replay_wide(OnSurface& on, const std::vector<Box>& boxes) {
-  replay_spans<WideStores>(on, boxes);
+// The surface is memory the display reads, not the cache's: a run of whole
+// cache lines goes straight to memory (streaming stores), without the line being
+// read in first only to be overwritten, which nearly halves what a big figure
+// costs there. Short runs, which a later figure may well overwrite while they are
+// still cached, are stored the usual way. The fence after a replay puts the
+// streamed lines in order before the host tells the server to read them.
+struct StreamStores {
+  [[gnu::target("avx512f")]] static void run(uint32_t* p, size_t n, uint32_t color) {
+    if (n < 64) {
+      raster::store_run_wide(p, n, color);
+      return;
+    }
+    const __m512i v = _mm512_set1_epi32(static_cast<int>(color));
+    const size_t head = ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63) / 4;
+    if (head) {
+      _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << head) - 1), v);
+      p += head;
+      n -= head;
+    }
+    for (; n >= 16; n -= 16, p += 16) _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v);
+    if (n) _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
+  }
+};
+[[gnu::target("avx512f"), gnu::flatten, gnu::noinline]] void replay_stream(OnSurface& on,
+                                                                           const std::vector<Box>& boxes) {
+  replay_spans<StreamStores>(on, boxes);
+  _mm_sfence();
 }
 #endif
 
@@ -462,7 +487,7 @@ bool repaint_from_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t
       take_back(*kept_bitmaps()[i]->bitmap);
 #if defined(RASTER_WIDE_STORES)
   if (raster::wide_stores()) {
-    replay_wide(*on, boxes);
+    replay_stream(*on, boxes);
     return true;
   }
 #endif
