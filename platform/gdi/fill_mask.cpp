@@ -310,7 +310,8 @@ template <int Shift>
 MaskDrawn polygon_by_masks(const DC& dc, const scan::Point* points, size_t count, const uint32_t* brush,
                            const uint32_t* pen) {
   if (!brush && !pen) return MaskDrawn::kAll;
-  if (!machine_has_masks()) return MaskDrawn::kNothing;
+  // A bitmap kept on a surface takes its drawing as pending spans, not stores.
+  if (dc.on_surface || !machine_has_masks()) return MaskDrawn::kNothing;
   return draw_masked(dc, points, count, brush, pen);
 }
 
