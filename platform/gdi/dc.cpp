@@ -98,7 +98,10 @@ DC* dc_from_handle(HDC hdc, const char* caller) {
 
 DC* dc_for_pending(HDC hdc, const char* caller) {
   DC* dc = dc_lookup(hdc, caller);
-  if (dc && dc->kind == DCKind::Surface && any_on_surface()) take_back_for(*dc);
+  if (!dc || !any_on_surface()) return dc;
+  // Drawing that is never repainted would pile up as spans without end: past a
+  // few spans a pixel, the bitmap takes its pixels back.
+  if (dc->kind == DCKind::Surface || (dc->on_surface && too_much_pending(*dc->on_surface))) take_back_for(*dc);
   return dc;
 }
 

@@ -192,6 +192,7 @@ void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shi
   on->host_generation = dst.host_generation;
   on->generation = *dst.host_generation;
   on->kept = kept;
+  on->kept_pixels = static_cast<size_t>(inside);
   try {
     on->margin.resize(static_cast<size_t>(w * h - inside));
     on->margin_row.resize(static_cast<size_t>(h));

@@ -70,6 +70,7 @@ struct OnSurface {
   // of the bitmap at margin[margin_row[y]]: the pixels left of `kept`, then those
   // right of it (all of the row above and below it).
   Box kept;
+  size_t kept_pixels = 0;
   std::vector<uint32_t> margin;
   std::vector<size_t> margin_row;
   std::vector<PendingSpan> pending, keep;
@@ -122,6 +123,10 @@ bool repaint_from_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t
 // A pending span written into a bitmap kept on a surface.
 inline void keep_span(OnSurface& on, int y, int x0, int x1, uint32_t color) {
   on.pending.push_back({y, x0, x1, color});
+}
+// Whether the spans waiting for a repaint are more than the bitmap's pixels would take.
+inline bool too_much_pending(const OnSurface& on) {
+  return on.pending.size() * sizeof(PendingSpan) > size_t{on.kept_pixels} * sizeof(uint32_t) + (size_t{1} << 16);
 }
 // A DC's target filled whole in one colour: what was pending is overwritten.
 void forget_pending(OnSurface& on);

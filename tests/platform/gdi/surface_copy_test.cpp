@@ -317,6 +317,23 @@ TEST(SurfaceCopy, ABigBitmapKeptOnASurfaceHoldsNoMemoryOfItsOwn) {
   paint({600, 100, 900, 700});
   EXPECT_EQ(pixels[300 * w + 700], gdi::to_xrgb(RGB(10, 20, 30)));
   EXPECT_EQ(resident_pages(bitmap->pixels.get(), bytes), 0u);
+  // Drawing that is never repainted does not pile up without end: the bitmap
+  // takes its pixels back on the way, and they hold every figure.
+  for (int i = 0; i < 400 && gdi::any_on_surface(); ++i) {
+    Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(i % 200, 7, 9));
+    const POINT p[5] = {{0, 0}, {1000, 760}, {1000, 0}, {0, 760}, {500, 10}};
+    Polygon(canvas.dc(), p, 5);
+  }
+  EXPECT_FALSE(gdi::any_on_surface());
+  EXPECT_EQ(canvas.at(20, 20), RGB(200, 100, 50));
+  paint({0, 0, w, h});
+  ASSERT_TRUE(gdi::any_on_surface());
+  {
+    Tools tools(canvas.dc(), RGB(0, 0, 0), RGB(10, 20, 30));
+    const POINT p[4] = {{600, 100}, {900, 200}, {700, 700}, {650, 300}};
+    Polygon(canvas.dc(), p, 4);
+  }
+  paint({600, 100, 900, 700});
   // Read, it holds its drawing again, its margin (under the clip) included.
   EXPECT_EQ(canvas.at(700, 300), RGB(10, 20, 30));
   EXPECT_FALSE(gdi::any_on_surface());
