@@ -214,8 +214,7 @@ void release_state(const DCState& state) {
 }
 
 int16_t region_type(const Region& region) {
-  int n = 0;
-  pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.raw()), &n);
+  const size_t n = region.count();
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 

@@ -1,9 +1,13 @@
 // A region: a union of rectangles, left and top edges in, right and bottom out.
-// Update regions and clip regions are these. Backed by pixman's 32-bit regions,
-// so sums of 16-bit coordinates and offsets never overflow.
+// Update regions and clip regions are these. 32-bit coordinates, so sums of
+// 16-bit coordinates and offsets never overflow.
+//
+// Kept as bands: boxes sorted by top, then left; the boxes of a band share their
+// top and bottom and neither overlap nor touch; two bands that touch never have
+// the same spans (they would be one). So a region has one set of boxes, however
+// it was made. A region of one box holds it in itself: making, copying and
+// combining those allocates nothing.
 #pragma once
-
-#include <pixman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +51,20 @@ class Region {
   void intersect(const Region& other);
   void offset(int32_t dx, int32_t dy);
 
-  const pixman_region32_t* raw() const { return &region_; }
+  // How many boxes (0: empty, 1: a rectangle).
+  size_t count() const { return count_; }
 
  private:
-  pixman_region32_t region_;
+  const Box* data() const { return count_ == 1 ? &one_ : many_.data(); }
+  // Now the banded boxes in `boxes` (their bounds computed here).
+  void assign(const std::vector<Box>& boxes);
+  enum class Op { Union, Intersect, Subtract };
+  void combine(const Box* other, size_t other_count, Op op);
+
+  size_t count_ = 0;
+  Box one_;                // the box when count_ == 1
+  std::vector<Box> many_;  // the boxes when count_ > 1
+  Box bounds_;
 };
 
 }  // namespace gdi
