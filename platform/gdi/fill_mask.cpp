@@ -62,12 +62,36 @@ struct Plane {
   int64_t top, base, row_words;
 };
 
+// The steps of scan::detail::MinorSteps and Crossing::advance (r less `less`,
+// and `wrap` more when that goes below 0), with a shorter chain from one step
+// to the next: both sums come from r, and a conditional move keeps the one in
+// range, where testing the first and then adding takes twice as long. A walk of
+// many short steps is as fast as this chain.
+struct Wraps {
+  int64_t r, less, less_wrapped;  // less_wrapped = less - wrap
+  // Whether r went below 0 (and came back).
+  bool step() {
+    const int64_t a = r - less, b = r - less_wrapped;
+    const bool wrapped = a < 0;
+    r = wrapped ? b : a;
+    return wrapped;
+  }
+};
+
+template <class Steps>
+Wraps wraps_of(const Steps& steps) {
+  return {steps.r, steps.big_d, steps.big_d - steps.d2};
+}
+
 // The outline's pixels, clipped, as bits: the receiver of line_runs.
 struct OutlineBits {
   uint64_t* bits;
   Plane at;
   uint64_t rows;
   int64_t left, right;  // the clip's columns
+  // Whether the polygon lies inside the clip's columns, and inside its rows:
+  // then no pixel of its outline is outside them.
+  bool inside_columns, inside_rows;
 
   static void set(uint64_t* row, int64_t a, int64_t e) {  // bits a..e-1, a < e
     const int64_t first = a >> 6, last = (e - 1) >> 6;
@@ -94,17 +118,19 @@ struct OutlineBits {
     const int64_t n = static_cast<int64_t>(rows);
     // y moves at most one a pixel: a line that cannot leave the masks' rows is
     // walked without testing them.
-    if (r - count >= 0 && r + count < n) {
+    Wraps w = wraps_of(steps);
+    if (inside_rows || (r - count >= 0 && r + count < n)) {
       uint64_t* row = bits + r * at.row_words;
+      const ptrdiff_t move = steps.q_step * at.row_words;
       for (; count > 0; --count, b += dx) {
         row[b >> 6] |= uint64_t{1} << (b & 63);
-        row += steps.next() * at.row_words;
+        row += move & -static_cast<ptrdiff_t>(w.step());
       }
       return;
     }
     for (; count > 0; --count, b += dx) {
       if (static_cast<uint64_t>(r) < rows) bits[r * at.row_words + (b >> 6)] |= uint64_t{1} << (b & 63);
-      r += steps.next();
+      r += steps.q_step & -static_cast<int64_t>(w.step());
     }
   }
   // A steep line's pixels, one a row, every row inside the clip's (line_runs
@@ -115,25 +141,27 @@ struct OutlineBits {
     const ptrdiff_t next_row = dy * at.row_words;
     const uint64_t width = static_cast<uint64_t>(right - left);
     int64_t b = x - at.base;
+    Wraps w = wraps_of(steps);
     // x moves at most one a row: a line that cannot leave the clip's columns
     // (the usual case) is walked without testing them.
-    if (x - count >= left && static_cast<uint64_t>(x + count - left) < width) {
+    if (inside_columns || (x - count >= left && static_cast<uint64_t>(x + count - left) < width)) {
       for (; count > 0; --count, row += next_row) {
         row[b >> 6] |= uint64_t{1} << (b & 63);
-        b += steps.next();
+        b += steps.q_step & -static_cast<int64_t>(w.step());
       }
       return;
     }
     const int64_t lo = left - at.base;
     for (; count > 0; --count, row += next_row) {
       if (static_cast<uint64_t>(b - lo) < width) row[b >> 6] |= uint64_t{1} << (b & 63);
-      b += steps.next();
+      b += steps.q_step & -static_cast<int64_t>(w.step());
     }
   }
 };
 
 // The edges' crossings on rows y0..y1-1 flipped in `flips` (row y0 first),
-// each at its column held to [lo, hi].
+// each at its column held to [lo, hi]; Held: whether any may lie outside.
+template <bool Held>
 [[gnu::target("avx512f,bmi2,pclmul")]] void flip_crossings(MaskEdge* edges, size_t n, int64_t y0, int64_t y1,
                                                            uint64_t* flips, int64_t row_words, int64_t lo, int64_t hi,
                                                            int64_t base) {
@@ -141,14 +169,22 @@ struct OutlineBits {
     MaskEdge& e = edges[i];
     const int64_t stop = std::min(e.c.bottom_y, y1);
     if (e.next >= stop) continue;
-    scan::detail::Crossing c = e.c;
+    int64_t at = e.c.x - base;
+    const int64_t step = e.c.step, low = lo - base, high = hi - base;
+    Wraps w{e.c.err, e.c.step_rem, e.c.step_rem - e.c.dy};
     uint64_t* m = flips + (e.next - y0) * row_words;
     for (int64_t y = e.next; y < stop; ++y, m += row_words) {
-      const int64_t at = std::min(std::max(c.x, lo), hi) - base;
-      m[at >> 6] ^= uint64_t{1} << (at & 63);
-      c.advance();
+      int64_t b = at;
+      if constexpr (Held) {
+        // By conditional moves: taken by reference, std::min and std::max go through memory here.
+        b = b < low ? low : b;
+        b = b > high ? high : b;
+      }
+      m[b >> 6] ^= uint64_t{1} << (b & 63);
+      at += step + w.step();
     }
-    e.c = c;
+    e.c.x = at + base;
+    e.c.err = w.r;
     e.next = stop;
   }
 }
@@ -168,18 +204,33 @@ struct Put {
 template <int Shift>
 [[gnu::target("avx512f,bmi2,pclmul")]] void put_rows(const Put& put, int64_t y0, int64_t y1, const uint64_t* flips,
                                                      const uint64_t* outline, int64_t row_words, int tile_shift) {
-  constexpr uint64_t kLows = [] {
-    uint64_t lows = 0;
-    for (int b = 0; b < 64; b += 1 << (Shift > 0 && Shift < 6 ? Shift : 0)) lows |= uint64_t{1} << b;
-    return lows;
+  // A tile's bit from its group of bits: the top bit of each group is set where
+  // the group is not zero (its low bits plus all ones there carry into it), and
+  // the top bits are gathered.
+  constexpr int kGroup = Shift > 0 && Shift < 6 ? 1 << Shift : 1;
+  constexpr uint64_t kTops = [] {
+    uint64_t tops = 0;
+    for (int b = kGroup - 1; b < 64; b += kGroup) tops |= uint64_t{1} << b;
+    return tops;
+  }();
+  constexpr uint64_t kBelow = [] {  // the bits below each group's top
+    uint64_t below = 0;
+    for (int b = 0; b < 64; ++b)
+      if (b % kGroup != kGroup - 1) below |= uint64_t{1} << b;
+    return below;
   }();
   const __m128i ones = _mm_set1_epi64x(-1);
   const __m512i brush = _mm512_set1_epi32(static_cast<int>(put.brush));
   const __m512i pen = _mm512_set1_epi32(static_cast<int>(put.pen));
+  // The stores into the pixels could otherwise be taken to change these.
+  uint32_t* const first = put.pixels + put.base;
+  const ptrdiff_t stride = put.stride;
+  const int64_t words = put.words, base = put.base;
+  uint64_t* const record = put.tiles;
   for (int64_t y = y0; y < y1; ++y, flips += row_words) {
-    uint32_t* const pixels = put.pixels + y * put.stride + put.base;
+    uint32_t* const pixels = first + y * stride;
     uint64_t carry = 0, tiles = 0;
-    for (int64_t j = 0; j < put.words; ++j) {
+    for (int64_t j = 0; j < words; ++j) {
       const uint64_t inside =
           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_cvtsi64_si128(flips[j]), ones, 0))) ^ carry;
       carry = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
@@ -193,19 +244,18 @@ template <int Shift>
         const __m512i v = _mm512_mask_blend_epi32(static_cast<__mmask16>(line >> (16 * k)), brush, pen);
         _mm512_mask_storeu_epi32(p + 16 * k, static_cast<__mmask16>(any >> (16 * k)), v);
       }
-      const int64_t x = put.base + 64 * j;
+      const int64_t x = base + 64 * j;
       if constexpr (Shift < 0) {
         continue;
       } else if constexpr (Shift >= 6) {
         tiles |= uint64_t{1} << (x >> tile_shift);
       } else {
-        uint64_t t = any;
-        for (int b = 0; b < Shift; ++b) t |= t >> (1 << b);
-        tiles |= _pext_u64(t, kLows) << (x >> Shift);
+        const uint64_t tops = (((any & kBelow) + kBelow) | any) & kTops;
+        tiles |= _pext_u64(tops, kTops) << (x >> Shift);
       }
     }
     if (outline) outline += row_words;
-    if (Shift >= 0 && tiles) put.tiles[y] |= tiles;
+    if (Shift >= 0 && tiles) record[y] |= tiles;
   }
 }
 
@@ -229,7 +279,8 @@ template <int Shift>
 
 [[gnu::target("avx512f,bmi2,pclmul")]] MaskDrawn draw_masked(const DC& dc, const scan::Point* points, size_t count,
                                                              const uint32_t* brush, const uint32_t* pen) {
-  if (dc.clip_boxes.size() != 1) return MaskDrawn::kNothing;
+  // A bitmap kept on a surface takes its writes as pending spans, which SpanWriter keeps.
+  if (dc.clip_boxes.size() != 1 || dc.on_surface) return MaskDrawn::kNothing;
   const Box& clip = dc.clip_bounds;
   MaskScratch& s = mask_scratch();
   size_t n = 0;
@@ -285,11 +336,14 @@ template <int Shift>
   if (whole) {
     const size_t used = static_cast<size_t>(row_words * (bottom - top));
     std::memset(s.flips, 0, used * sizeof(uint64_t));
-    if (n) flip_crossings(s.edges, n, top, fill_end, s.flips, row_words, lo, hi, base);
+    // A polygon inside the clip's columns has every crossing inside them.
+    if (n && lo == x_min && hi == x_max + 1)
+      flip_crossings<false>(s.edges, n, top, fill_end, s.flips, row_words, lo, hi, base);
+    else if (n) flip_crossings<true>(s.edges, n, top, fill_end, s.flips, row_words, lo, hi, base);
     if (pen) {
       std::memset(s.outline, 0, used * sizeof(uint64_t));
-      const OutlineBits bits{
-          s.outline, {top, base, row_words}, static_cast<uint64_t>(bottom - top), clip.left, clip.right};
+      const OutlineBits bits{s.outline,  {top, base, row_words},         static_cast<uint64_t>(bottom - top), clip.left,
+                             clip.right, lo == x_min && hi == x_max + 1, top == y_min && bottom == y_max + 1};
       for (size_t i = 0; i < count; ++i) scan::line_runs(points[i], points[i + 1 == count ? 0 : i + 1], clip, bits);
     }
     put_rows_by_shift(put, top, bottom, s.flips, pen ? s.outline : nullptr, row_words, shift);
@@ -299,7 +353,7 @@ template <int Shift>
   for (int64_t y0 = fill_begin; y0 < fill_end; y0 += band) {
     const int64_t y1 = std::min(y0 + band, fill_end);
     std::memset(s.flips, 0, static_cast<size_t>((y1 - y0) * row_words) * sizeof(uint64_t));
-    flip_crossings(s.edges, n, y0, y1, s.flips, row_words, lo, hi, base);
+    flip_crossings<true>(s.edges, n, y0, y1, s.flips, row_words, lo, hi, base);
     put_rows_by_shift(put, y0, y1, s.flips, nullptr, row_words, shift);
   }
   return drawn;
