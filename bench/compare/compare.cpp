@@ -106,8 +106,10 @@ class Recorder {
   Size size_;
 };
 
-// Spans of every figure, fill then outline, and where each figure's spans end.
-void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& spans, std::vector<size_t>& ends) {
+// Spans of every figure, fill then outline, and where each figure's spans end
+// (and its interior's, in `fill_ends`).
+void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& spans, std::vector<size_t>& ends,
+                  std::vector<size_t>& fill_ends) {
   Recorder rec(spans, size);
   const gdi::Box bounds{0, 0, size.w, size.h};
   for (const Step& s : seq) {
@@ -116,8 +118,11 @@ void record_spans(const std::vector<Step>& seq, Size size, std::vector<Span>& sp
       for (int i = 0; i < s.count; ++i) p[i] = {s.v[i].x, s.v[i].y};
       rec.color = xrgb(s);
       gdi::scan::polygon_rows(p, static_cast<size_t>(s.count), gdi::FillMode::Alternate, 0, size.h, rec);
+      fill_ends.push_back(spans.size());
       rec.color = 0;
       for (int i = 0; i < s.count; ++i) gdi::scan::line_runs(p[i], p[(i + 1) % s.count], bounds, rec);
+    } else {
+      fill_ends.push_back(spans.size());
     }
     ends.push_back(spans.size());
   }
@@ -173,6 +178,106 @@ __attribute__((target("avx512f"))) void replay_avx512(const std::vector<Span>& s
   }
 }
 
+// The same spans by figure, a figure's rows as masks: each span sets its bits in
+// the masks of its colour (a figure's spans come in two colours, its interior's
+// and then its outline's over it), and each 64-pixel word of a row goes out as
+// four masked 64-byte stores, the later colour where its mask is set: every
+// pixel once, and no branch on a span's length. The figures' boxes and where
+// their spans start and end are recorded with the spans.
+struct FigureSpans {
+  size_t begin, fill_end, end;  // the interior's spans before fill_end, the outline's from there
+  int32_t x0, y0, x1, y1;       // the box its spans lie in
+};
+std::vector<FigureSpans> g_figure_spans;
+
+void record_figures(const std::vector<Span>& spans, const std::vector<size_t>& ends,
+                    const std::vector<size_t>& fill_ends) {
+  g_figure_spans.clear();
+  size_t begin = 0;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    const size_t end = ends[k];
+    FigureSpans f{begin, fill_ends[k], end, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = begin; i < end; ++i) {
+      f.x0 = std::min(f.x0, spans[i].x0);
+      f.x1 = std::max(f.x1, spans[i].x1);
+      f.y0 = std::min(f.y0, spans[i].y);
+      f.y1 = std::max(f.y1, spans[i].y + 1);
+    }
+    if (begin < end) g_figure_spans.push_back(f);
+    begin = end;
+  }
+}
+
+__attribute__((target("avx512f,pclmul"))) void replay_masks(const std::vector<Span>& spans, uint32_t* pixels,
+                                                            size_t width) {
+  constexpr size_t kWords = size_t{1} << 15;
+  alignas(64) static uint64_t first[kWords], later[kWords];
+  for (const FigureSpans& f : g_figure_spans) {
+    const int32_t base = f.x0 & ~63;
+    const size_t words = static_cast<size_t>((f.x1 - 1 - base) / 64 + 1), rows = static_cast<size_t>(f.y1 - f.y0);
+    const size_t second = f.fill_end;
+    bool two = true;  // one colour for the interior, one for the outline
+    for (size_t i = f.begin; i < f.end; ++i) two = two && spans[i].color == spans[i < second ? f.begin : second].color;
+    if (!two || (words + 1) * rows > kWords) {  // or too large: span by span
+      for (size_t i = f.begin; i < f.end; ++i) {
+        const Span& sp = spans[i];
+        uint32_t* p = pixels + static_cast<size_t>(sp.y) * width + sp.x0;
+        size_t n = static_cast<size_t>(sp.x1 - sp.x0);
+        const __m512i v = _mm512_set1_epi32(static_cast<int>(sp.color));
+        for (; n >= 16; n -= 16, p += 16) _mm512_storeu_si512(p, v);
+        if (n) _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
+      }
+      continue;
+    }
+    // The interior's spans of a row never overlap: each flips the bits at its two
+    // ends, and the running parity of a row's bits is the interior (a carry-less
+    // multiply by all ones a word). The outline's spans may overlap: their bits are set.
+    const size_t stride = words + 1;  // room for a flip at the last column's right
+    std::memset(first, 0, stride * rows * sizeof(uint64_t));
+    std::memset(later, 0, stride * rows * sizeof(uint64_t));
+    for (size_t i = f.begin; i < second; ++i) {
+      const Span& sp = spans[i];
+      uint64_t* row = first + static_cast<size_t>(sp.y - f.y0) * stride;
+      const int32_t a = sp.x0 - base, e = sp.x1 - base;
+      row[a >> 6] ^= uint64_t{1} << (a & 63);
+      row[e >> 6] ^= uint64_t{1} << (e & 63);
+    }
+    for (size_t i = second; i < f.end; ++i) {
+      const Span& sp = spans[i];
+      uint64_t* row = later + static_cast<size_t>(sp.y - f.y0) * stride;
+      const int32_t a = sp.x0 - base, e = sp.x1 - base;
+      const int32_t wa = a >> 6, we = (e - 1) >> 6;
+      const uint64_t head = ~uint64_t{0} << (a & 63), tail = ~uint64_t{0} >> (63 - ((e - 1) & 63));
+      if (wa == we) {
+        row[wa] |= head & tail;
+        continue;
+      }
+      row[wa] |= head;
+      for (int32_t w = wa + 1; w < we; ++w) row[w] = ~uint64_t{0};
+      row[we] |= tail;
+    }
+    const __m512i c0 = _mm512_set1_epi32(static_cast<int>(f.begin < second ? spans[f.begin].color : 0));
+    const __m512i c1 = _mm512_set1_epi32(static_cast<int>(second < f.end ? spans[second].color : 0));
+    const __m128i ones = _mm_set1_epi64x(-1);
+    for (size_t r = 0; r < rows; ++r) {
+      uint32_t* p = pixels + static_cast<size_t>(f.y0 + static_cast<int32_t>(r)) * width + base;
+      const uint64_t* m0 = first + r * stride;
+      const uint64_t* m1 = later + r * stride;
+      uint64_t carry = 0;
+      for (size_t j = 0; j < words; ++j, p += 64) {
+        const uint64_t inside =
+            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_cvtsi64_si128(m0[j]), ones, 0))) ^ carry;
+        carry = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
+        const uint64_t over = m1[j], any = inside | over;
+        if (!any) continue;
+        for (int k = 0; k < 4; ++k)
+          _mm512_mask_storeu_epi32(p + 16 * k, static_cast<__mmask16>(any >> (16 * k)),
+                                   _mm512_mask_blend_epi32(static_cast<__mmask16>(over >> (16 * k)), c0, c1));
+      }
+    }
+  }
+}
+
 struct FloorMethod {
   const char* name;
   void (*replay)(const std::vector<Span>&, uint32_t*, size_t);
@@ -186,6 +291,8 @@ const FloorMethod kFloorMethods[] = {
     {"std::fill_n", replay<store_fill_n>, always},
     {"32-byte AVX2 stores", replay_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
     {"64-byte AVX-512 stores, masked tail", replay_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"row masks, 64-byte AVX-512 masked stores", replay_masks,
+     [] { return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("pclmul") != 0; }},
 };
 
 // ---- pixman: the polygons cut into trapezoids (beforehand), then one composite each --------
@@ -303,8 +410,9 @@ Result measure(Size size, uint32_t seed, int steps, int repeat) {
   const double n = static_cast<double>(steps);
 
   std::vector<Span> spans;
-  std::vector<size_t> ends;
-  record_spans(seq, size, spans, ends);
+  std::vector<size_t> ends, fill_ends;
+  record_spans(seq, size, spans, ends, fill_ends);
+  record_figures(spans, ends, fill_ends);
   std::vector<std::vector<pixman_trapezoid_t>> traps;
   for (const Step& s : seq) traps.push_back(trapezoids(s));
 
