@@ -190,7 +190,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int16_t count) {
     uint32_t brush, pen;
     const bool has_brush = brush_color(*dc, brush), has_pen = pen_color(*dc, pen);
     const MaskDrawn drawn =
-        dc->fill_mode == FillMode::Alternate && !dc->on_surface
+        dc->fill_mode == FillMode::Alternate
             ? polygon_by_masks(*dc, p.data(), p.size(), has_brush ? &brush : nullptr, has_pen ? &pen : nullptr)
             : MaskDrawn::kNothing;
     if (drawn == MaskDrawn::kNothing && has_brush) fill_polygon_wide(*dc, p, brush);
