@@ -19,6 +19,18 @@ namespace {
 
 using kernel::handle_value;
 
+// A write to a surface, counted in its record (if it has one): the host's rows
+// to mark (null where it keeps none) and the columns a bit of them stands for.
+struct RowsToMark {
+  uint64_t* rows = nullptr;
+  int shift = 0;
+};
+RowsToMark count_write(raster::Damage* record) {
+  if (!record) return {};
+  ++record->writes;
+  return {record->rows, record->tile_shift};
+}
+
 // A box of a bitmap filled whole in one colour since, to a surface: the tiles
 // written since are copied, the rest is that colour and is filled, which does
 // not read the bitmap at all.
@@ -59,13 +71,7 @@ void copy_boxes(const DC& dst, Bitmap& bitmap, const raster::Target& to, const r
   // The two are different memory, and the surface's record is moved once for the
   // whole call: a row costs one memcpy and nothing else.
   // The surface's rows, where its host keeps them, say what changed there.
-  uint64_t* changed = nullptr;
-  int changed_shift = 0;
-  if (to.damage) {
-    ++to.damage->writes;
-    changed = to.damage->rows;
-    changed_shift = to.damage->tile_shift;
-  }
+  const auto [changed, changed_shift] = count_write(to.damage);
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
     if (x0 >= x1) return;
     if (changed) changed[y] |= raster::tile_bits(x0 >> changed_shift, (x1 - 1) >> changed_shift);
@@ -227,13 +233,7 @@ void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shi
 // marked; what falls in the margin there; the rest kept, in the same order.
 template <class Stores>
 inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
-  uint64_t* changed = nullptr;
-  int changed_shift = 0;
-  if (on.counter) {
-    ++on.counter->writes;
-    changed = on.counter->rows;
-    changed_shift = on.counter->tile_shift;
-  }
+  const auto [changed, changed_shift] = count_write(on.counter);
   const int64_t sx = on.shift_x, sy = on.shift_y;
   uint32_t* const pixels = on.pixels;
   const ptrdiff_t stride = on.stride;

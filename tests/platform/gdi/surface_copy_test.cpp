@@ -48,6 +48,13 @@ struct Screen {
 
 COLORREF bitmap_pixel(const Canvas& c, int x, int y) { return c.at(x, y); }
 
+// A rectangle with its corners drawn from x and y, in order (possibly empty).
+RECT random_rect(std::mt19937& rng, std::uniform_int_distribution<int>& x, std::uniform_int_distribution<int>& y) {
+  int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
+  int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
+  return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+}
+
 // The blit as a full copy would do it: every pixel of the rectangle inside the clip.
 void model_copy(std::vector<uint32_t>& model, const Canvas& c, const RECT& r, const gdi::Box& clip) {
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kH); ++y)
@@ -68,11 +75,7 @@ TEST(SurfaceCopy, EndsAsAFullCopyWouldWhateverHappenedBetween) {
     screen.keeps_rows = keeps_rows;
     std::vector<uint32_t> model = screen.pixels;
     std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
-    auto rect = [&] {
-      int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
-      int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
-      return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
-    };
+    auto rect = [&] { return random_rect(rng, x, y); };
     for (int step = 0; step < 3000; ++step) {
       const int what = pick(rng);
       const std::vector<uint32_t> before = screen.pixels;
@@ -166,11 +169,7 @@ TEST(SurfaceCopy, ABitmapKeptOnALentSurfaceShowsWhatAFullCopyWould) {
   screen.lendable = true;
   std::vector<uint32_t> model = screen.pixels;
   std::uniform_int_distribution<int> x(-8, kW + 8), y(-8, kH + 8), colour(0, 0xFFFFFF), pick(0, 99);
-  auto rect = [&] {
-    int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
-    int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
-    return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
-  };
+  auto rect = [&] { return random_rect(rng, x, y); };
   auto both = [&](auto&& draw) {
     draw(canvas.dc());
     draw(shadow.dc());
@@ -394,11 +393,7 @@ TEST(SurfaceCopy, AClearedBitmapCopiesAsAFullCopyWould) {
     std::vector<uint32_t> screen(static_cast<size_t>(w) * h, 0x00123456u), model = screen;
     uint64_t generation = 0;
     std::uniform_int_distribution<int> x(-8, w + 8), y(-8, h + 8), colour(0, 0xFFFFFF), pick(0, 99);
-    auto rect = [&] {
-      int16_t a = static_cast<int16_t>(x(rng)), b = static_cast<int16_t>(x(rng));
-      int16_t c = static_cast<int16_t>(y(rng)), d = static_cast<int16_t>(y(rng));
-      return RECT{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
-    };
+    auto rect = [&] { return random_rect(rng, x, y); };
     auto paint = [&](const RECT& r) {
       const gdi::Box clip{std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, w),
                           std::min<int>(r.bottom, h)};
