@@ -45,13 +45,13 @@ struct SurfaceCopy {
 // A bitmap kept on the surface it was last copied to whole, instead of in memory
 // of its own (for the saver, its canvas on the window's shared image: one copy
 // of the screen, and no copy of it at each repaint). Its pixels are the
-// surface's, (x + shift_x, y + shift_y) of the bitmap being surface pixel
-// (x, y)... with `pending` on top: the spans written into the bitmap since, in
-// bitmap pixels, in the order written, none of them on the surface yet. A repaint
-// from it to that surface writes the pending spans that fall inside what it
-// repaints, and keeps the rest. Only one-colour spans are kept so; any other use
-// of the bitmap, or any other writer to those surface pixels, takes its pixels
-// back into its own memory first (take_back).
+// surface's, surface pixel (x, y) holding bitmap pixel (x + shift_x, y + shift_y)
+// as after a copy, with `pending` on top: the spans written into the bitmap
+// since, in bitmap pixels, in the order written, none of them on the surface
+// yet. A repaint from it to that surface writes the pending spans that fall
+// inside what it repaints, and keeps the rest. Only one-colour spans are kept so;
+// any other use of the bitmap, or any other writer to those surface pixels, takes
+// its pixels back into its own memory first (take_back).
 struct PendingSpan {
   int32_t y, x0, x1;
   uint32_t color;
