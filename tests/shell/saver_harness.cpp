@@ -83,6 +83,7 @@ void SaverRun::Run() {
   host = &support::InstallSaverHost(width, height, seed);
   host->set_start_ticks(start_ticks);
   host->set_present_cost_ms(step_cost_ms);
+  host->set_lend_surface(lend_surface);
   for (auto& [at, e] : events_) host->schedule(at, e);
   for (auto& [at, f] : actions_) host->schedule_action(at, f);
   // A run that misses its end still stops.

@@ -33,6 +33,7 @@ struct SaverRun {
   std::string command_line;
   HINSTANCE previous = NULL;
   bool record_messages = true;  // fill StepRecord::messages (which allocates as it grows)
+  bool lend_surface = false;    // the host lets GDI keep the canvas on the screen's pixels
   // Called from inside the run after each step, with the host.
   std::function<void(host::HeadlessHost&, const StepRecord&)> after_step;
 

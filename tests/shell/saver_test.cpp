@@ -527,28 +527,54 @@ TEST(SaverStep, RepaintsTheFigureRectangleWithoutErasing) {
 // against reference::Saver, which draws the same figures from their rules. The
 // screen shows what the steps' repaints copied: clears, the figures' rectangles
 // without their last column and row, and the repaint of a figure without vertices.
+// With a host that lends its screen, the canvas lives there and its figures wait
+// as spans until a repaint: then the screen is compared at every step and the
+// canvas (taken back by reading it) at the last.
 TEST(SaverGolden, EveryStepMatchesTheReference) {
   struct Case {
     uint32_t seed;
     int width, height;
     size_t steps;
-  } cases[] = {{12345, 320, 240, 700}, {7, 97, 61, 1500}};
+    bool lend;
+  } cases[] = {{12345, 320, 240, 700, false},
+               {7, 97, 61, 1500, false},
+               {12345, 320, 240, 700, true},
+               {99, 640, 480, 2000, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.lend ? ", the screen lent" : ""));
     SaverRun run;
     run.seed = c.seed;
     run.width = c.width;
     run.height = c.height;
     run.delay = 0;
+    run.lend_surface = c.lend;
     run.end_ms = c.steps + 50;  // a step a millisecond, and the timer's
     reference::Saver expected(c.width, c.height, c.seed);
-    size_t compared = 0, clears = 0, mismatches = 0;
+    size_t compared = 0, clears = 0, mismatches = 0, kept = 0;
     run.after_step = [&](host::HeadlessHost& host, const StepRecord&) {
       if (compared == c.steps || mismatches) return;
       const reference::Figure& f = expected.step();
       clears += f.clears;
       ++compared;
-      const uint32_t* canvas = CanvasPixels();
+      kept += gdi::any_on_surface();
+      const uint32_t* canvas = nullptr;
+      gdi::BitmapPixels taken{};
+      if (!c.lend) canvas = CanvasPixels();
+      else if (compared == c.steps && gdi::bitmap_pixels(g_canvasBitmap, &taken)) canvas = taken.pixels;
+      if (c.lend && !canvas) {
+        for (int y = 0; y < c.height - 1; ++y)
+          for (int x = 0; x < c.width - 1; ++x) {
+            size_t i = (size_t)y * c.width + x;
+            if (host.pixels()[i] != expected.screen()[i]) {
+              ADD_FAILURE() << "step " << compared - 1 << (f.clears ? " (a clear)" : "") << ": screen pixel " << x
+                            << "," << y << " is 0x" << std::hex << host.pixels()[i] << ", the reference has 0x"
+                            << expected.screen()[i];
+              ++mismatches;
+              return;
+            }
+          }
+        return;
+      }
       ASSERT_NE(canvas, nullptr);
       // The screen's last column and row are the window's border.
       for (int y = 0; y < c.height; ++y)
@@ -568,6 +594,8 @@ TEST(SaverGolden, EveryStepMatchesTheReference) {
     run.Run();
     EXPECT_EQ(compared, c.steps);
     EXPECT_GE(clears, 5u) << "the steps compared must include clears";
+    if (c.lend) EXPECT_GE(kept, c.steps - 1) << "the canvas must live on the screen from its first paint";
+    else EXPECT_EQ(kept, 0u);
   }
 }
 

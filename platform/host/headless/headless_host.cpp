@@ -104,7 +104,11 @@ std::string HeadlessHost::window_title(WindowId window) const {
   return it == windows_.end() ? std::string() : it->second.desc.title;
 }
 
-Surface HeadlessHost::surface(WindowId) { return {screen_.data(), width_, height_, width_, 0, 0, &generation_}; }
+Surface HeadlessHost::surface(WindowId) {
+  Surface s{screen_.data(), width_, height_, width_, 0, 0, &generation_};
+  s.lendable = lend_;
+  return s;
+}
 
 void HeadlessHost::present(WindowId window, const Rect* rects, int count) {
   ++presents_;
@@ -147,6 +151,7 @@ void HeadlessHost::restore_under(Window& window) {
     return;
   }
   const Rect& a = window.saved_area;
+  host::surface_changing(screen_.data());
   ++generation_;
   for (int y = 0; y < a.h; ++y)
     std::copy_n(&window.saved[static_cast<size_t>(y) * a.w], a.w,
@@ -158,6 +163,7 @@ void HeadlessHost::restore_under(Window& window) {
 // ---- Screen ------------------------------------------------------------------------
 
 void HeadlessHost::set_screen_size(int width, int height) {
+  host::surface_changing(screen_.data());
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   screen_.assign(static_cast<size_t>(width_) * height_, kDesktopColor);
@@ -175,6 +181,7 @@ uint32_t HeadlessHost::pixel(int x, int y) const {
 
 void HeadlessHost::fill(const Rect& area, uint32_t color) {
   Rect a = clip_to_screen(area);
+  host::surface_changing(screen_.data());
   ++generation_;
   for (int y = 0; y < a.h; ++y) std::fill_n(&screen_[static_cast<size_t>(a.y + y) * width_ + a.x], a.w, color);
 }

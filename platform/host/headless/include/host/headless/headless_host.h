@@ -65,6 +65,10 @@ class HeadlessHost : public Host {
   void set_end_time(uint64_t at_ms);
   // Each present moves the clock on by `ms`: the cost of a drawing step.
   void set_present_cost_ms(uint32_t ms) { present_cost_ms_ = ms; }
+  // Whether GDI may keep a bitmap on the screen's pixels (host::Surface::lendable),
+  // as the SDL host lets it keep the canvas on a window's shared image. Off by
+  // default: every window draws on the one screen, and a test asks for it.
+  void set_lend_surface(bool lend) { lend_ = lend; }
   void on_present(std::function<void(WindowId, const Rect*, int)> callback) { on_present_ = std::move(callback); }
   void set_target(std::string name) { target_ = std::move(name); }
 
@@ -121,6 +125,7 @@ class HeadlessHost : public Host {
   uint64_t end_time_ = 0;
   bool ended_ = false;
   uint32_t present_cost_ms_ = 0;
+  bool lend_ = false;
   uint64_t presents_ = 0;
   bool cursor_visible_ = true;
   std::function<void(WindowId, const Rect*, int)> on_present_;
