@@ -71,7 +71,9 @@ void copy_boxes(const DC& dst, Bitmap& bitmap, const raster::Target& to, const r
   // The two are different memory, and the surface's record is moved once for the
   // whole call: a row costs one memcpy and nothing else.
   // The surface's rows, where its host keeps them, say what changed there.
-  const auto [changed, changed_shift] = count_write(to.damage);
+  const RowsToMark marks = count_write(to.damage);
+  uint64_t* const changed = marks.rows;
+  const int changed_shift = marks.shift;
   auto copy_row = [&](int32_t y, int32_t x0, int32_t x1) {
     if (x0 >= x1) return;
     if (changed) changed[y] |= raster::tile_bits(x0 >> changed_shift, (x1 - 1) >> changed_shift);
@@ -233,7 +235,9 @@ void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shi
 // marked; what falls in the margin there; the rest kept, in the same order.
 template <class Stores>
 inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
-  const auto [changed, changed_shift] = count_write(on.counter);
+  const RowsToMark marks = count_write(on.counter);
+  uint64_t* const changed = marks.rows;
+  const int changed_shift = marks.shift;
   const int64_t sx = on.shift_x, sy = on.shift_y;
   uint32_t* const pixels = on.pixels;
   const ptrdiff_t stride = on.stride;
