@@ -179,6 +179,19 @@ uint32_t* margin_at(OnSurface& on, int64_t y, int64_t x) {
   return row + on.kept.left + (x - on.kept.right);
 }
 
+// Calls f(x, n, margin) for each run of row y's margin: bitmap pixels [x, x + n)
+// of a bitmap `width` wide, kept at `margin`.
+template <class F>
+void margin_runs(OnSurface& on, int64_t width, int64_t y, F&& f) {
+  uint32_t* margin = on.margin.data() + on.margin_row[static_cast<size_t>(y)];
+  if (y < on.kept.top || y >= on.kept.bottom) {
+    f(0, width, margin);
+    return;
+  }
+  f(0, on.kept.left, margin);
+  f(on.kept.right, width - on.kept.right, margin + on.kept.left);
+}
+
 // Copied whole, but for a thin margin, to a surface that may keep it: from now on
 // it lives there. `box` is where it went, in surface pixels.
 void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shift_y, const Box& box) {
@@ -197,30 +210,22 @@ void keep_on_surface(Bitmap& bitmap, const DC& dst, int64_t shift_x, int64_t shi
   on->shift_x = shift_x;
   on->shift_y = shift_y;
   on->counter = dst.damage;
-  on->host_generation = dst.host_generation;
   on->generation = *dst.host_generation;
   on->kept = kept;
-  on->kept_pixels = static_cast<size_t>(inside);
   try {
     on->margin.resize(static_cast<size_t>(w * h - inside));
     on->margin_row.resize(static_cast<size_t>(h));
   } catch (const std::bad_alloc&) {
     return;
   }
-  const uint32_t* own = bitmap.pixels.get();
   size_t at = 0;
   for (int64_t y = 0; y < h; ++y) {
     on->margin_row[static_cast<size_t>(y)] = at;
-    const uint32_t* row = own + y * w;
-    if (y < kept.top || y >= kept.bottom) {
-      std::copy(row, row + w, on->margin.data() + at);
-      at += static_cast<size_t>(w);
-      continue;
-    }
-    std::copy(row, row + kept.left, on->margin.data() + at);
-    std::copy(row + kept.right, row + w, on->margin.data() + at + static_cast<size_t>(kept.left));
-    at += static_cast<size_t>(kept.left + (w - kept.right));
+    at += static_cast<size_t>(y < kept.top || y >= kept.bottom ? w : kept.left + (w - kept.right));
   }
+  const uint32_t* own = bitmap.pixels.get();
+  for (int64_t y = 0; y < h; ++y)
+    margin_runs(*on, w, y, [&](int64_t x, int64_t n, uint32_t* margin) { std::copy_n(own + y * w + x, n, margin); });
   host::set_surface_hook(&take_back_from);
   kept_bitmaps().push_back(on.get());
   // Its own memory is not needed while it lives there: a mapping of its own is
@@ -252,6 +257,22 @@ inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
   auto to_margin = [&](int64_t y, int64_t a, int64_t b, uint32_t color) {
     if (a < b) Stores::run(margin_at(on, y, a), static_cast<size_t>(b - a), color);
   };
+  // Writes what of span p lies in the margin; [x0, x1) is what lies on the
+  // surface (false: nothing does).
+  auto split_margin = [&](const PendingSpan& p, int64_t& x0, int64_t& x1) {
+    x0 = p.x0;
+    x1 = p.x1;
+    if (p.y < k.top || p.y >= k.bottom) {
+      to_margin(p.y, x0, x1, p.color);
+      return false;
+    }
+    if (x0 >= k.left && x1 <= k.right) return true;
+    to_margin(p.y, x0, std::min<int64_t>(x1, k.left), p.color);
+    to_margin(p.y, std::max<int64_t>(x0, k.right), x1, p.color);
+    x0 = std::max<int64_t>(x0, k.left);
+    x1 = std::min<int64_t>(x1, k.right);
+    return x0 < x1;
+  };
   std::vector<PendingSpan>& keep = on.keep;
   keep.clear();
   if (boxes.size() == 1) {
@@ -260,18 +281,8 @@ inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
     const int64_t top = std::max<int64_t>(boxes[0].top + sy, k.top);
     const int64_t bottom = std::min<int64_t>(boxes[0].bottom + sy, k.bottom);
     for (const PendingSpan& p : on.pending) {
-      int64_t x0 = p.x0, x1 = p.x1;
-      if (p.y < k.top || p.y >= k.bottom) {
-        to_margin(p.y, x0, x1, p.color);
-        continue;
-      }
-      if (x0 < k.left || x1 > k.right) {
-        to_margin(p.y, x0, std::min<int64_t>(x1, k.left), p.color);
-        to_margin(p.y, std::max<int64_t>(x0, k.right), x1, p.color);
-        x0 = std::max<int64_t>(x0, k.left);
-        x1 = std::min<int64_t>(x1, k.right);
-        if (x0 >= x1) continue;
-      }
+      int64_t x0, x1;
+      if (!split_margin(p, x0, x1)) continue;
       if (p.y < top || p.y >= bottom || x1 <= left || x0 >= right) {
         keep.push_back({p.y, static_cast<int32_t>(x0), static_cast<int32_t>(x1), p.color});
         continue;
@@ -283,16 +294,8 @@ inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
     }
   } else {
     for (const PendingSpan& p : on.pending) {
-      int64_t x0 = p.x0, x1 = p.x1;
-      if (p.y < k.top || p.y >= k.bottom) {
-        to_margin(p.y, x0, x1, p.color);
-        continue;
-      }
-      to_margin(p.y, x0, std::min<int64_t>(x1, k.left), p.color);
-      to_margin(p.y, std::max<int64_t>(x0, k.right), x1, p.color);
-      x0 = std::max<int64_t>(x0, k.left);
-      x1 = std::min<int64_t>(x1, k.right);
-      if (x0 >= x1) continue;
+      int64_t x0, x1;
+      if (!split_margin(p, x0, x1)) continue;
       const int64_t ty = p.y - sy;
       auto it = std::partition_point(boxes.begin(), boxes.end(), [ty](const Box& b) { return b.bottom <= ty; });
       int64_t at = x0;  // what of the span is still to be placed
@@ -309,10 +312,6 @@ inline void replay_spans(OnSurface& on, const std::vector<Box>& boxes) {
   on.pending.swap(keep);
 }
 
-template <class Stores>
-void replay(OnSurface& on, const std::vector<Box>& boxes) {
-  replay_spans<Stores>(on, boxes);
-}
 #if defined(RASTER_WIDE_STORES)
 // The surface is memory the display reads, not the cache's: a run of whole
 // cache lines goes straight to memory (streaming stores), without the line being
@@ -420,15 +419,10 @@ void take_back(Bitmap& bitmap) {
   const Box k = on.kept;
   for (int y = 0; y < h; ++y) {
     uint32_t* row = own + static_cast<ptrdiff_t>(y) * w;
-    const uint32_t* margin = on.margin.data() + on.margin_row[static_cast<size_t>(y)];
-    if (y < k.top || y >= k.bottom) {
-      std::copy(margin, margin + w, row);
-      continue;
-    }
-    std::copy(margin, margin + k.left, row);
-    std::copy(margin + k.left, margin + k.left + (w - k.right), row + k.right);
-    std::memcpy(row + k.left, on.pixels + (y - on.shift_y) * on.stride + (k.left - on.shift_x),
-                static_cast<size_t>(k.right - k.left) * sizeof(uint32_t));
+    margin_runs(on, w, y, [&](int64_t x, int64_t n, const uint32_t* margin) { std::copy_n(margin, n, row + x); });
+    if (y >= k.top && y < k.bottom)
+      std::memcpy(row + k.left, on.pixels + (y - on.shift_y) * on.stride + (k.left - on.shift_x),
+                  static_cast<size_t>(k.right - k.left) * sizeof(uint32_t));
   }
   SurfaceRecord& r = bitmap.record;
   r.solid = false;
@@ -459,10 +453,13 @@ void take_back(Bitmap& bitmap) {
   if (DC* owner = tables().dcs.get(handle_value(bitmap.owner))) owner->on_surface = nullptr;
 }
 
-void take_back_from(const uint32_t* pixels) {
-  for (size_t i = kept_bitmaps().size(); i-- > 0;) {
-    if (i < kept_bitmaps().size() && kept_bitmaps()[i]->pixels == pixels) take_back(*kept_bitmaps()[i]->bitmap);
-  }
+void take_back_from(const uint32_t* pixels) { take_back_others(pixels, nullptr); }
+
+void take_back_others(const uint32_t* pixels, const OnSurface* except) {
+  // Taking one back removes it from the list: walked from the end.
+  auto& all = kept_bitmaps();
+  for (size_t i = all.size(); i-- > 0;)
+    if (i < all.size() && all[i] != except && all[i]->pixels == pixels) take_back(*all[i]->bitmap);
 }
 
 void take_back_for(const DC& dc) {
@@ -487,16 +484,14 @@ bool repaint_from_surface(const DC& dst, const DC& src, int64_t shift_x, int64_t
         b.bottom + shift_y > k.bottom)
       return false;
   // Other bitmaps kept on the same pixels see them change.
-  for (size_t i = kept_bitmaps().size(); i-- > 0;)
-    if (i < kept_bitmaps().size() && kept_bitmaps()[i] != on && kept_bitmaps()[i]->pixels == on->pixels)
-      take_back(*kept_bitmaps()[i]->bitmap);
+  take_back_others(on->pixels, on);
 #if defined(RASTER_WIDE_STORES)
   if (raster::wide_stores()) {
     replay_stream(*on, boxes);
     return true;
   }
 #endif
-  replay<PlainStores>(*on, boxes);
+  replay_spans<PlainStores>(*on, boxes);
   return true;
 }
 

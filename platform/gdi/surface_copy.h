@@ -63,14 +63,12 @@ struct OnSurface {
   int stride = 0, width = 0, height = 0;
   int64_t shift_x = 0, shift_y = 0;
   raster::Damage* counter = nullptr;  // the surface's surface_damage()
-  const uint64_t* host_generation = nullptr;
-  uint64_t generation = 0;  // the host's count when the bitmap went there
+  uint64_t generation = 0;            // the host's count when the bitmap went there
   // The bitmap pixels on the surface (the block it was copied to, such as a
   // window's client area); the rest, a thin margin, in memory of its own, a row
   // of the bitmap at margin[margin_row[y]]: the pixels left of `kept`, then those
   // right of it (all of the row above and below it).
   Box kept;
-  size_t kept_pixels = 0;
   std::vector<uint32_t> margin;
   std::vector<size_t> margin_row;
   std::vector<PendingSpan> pending, keep;
@@ -113,6 +111,8 @@ bool any_on_surface();
 void take_back(Bitmap& bitmap);
 // Takes back every bitmap kept on these surface pixels (a host's hook).
 void take_back_from(const uint32_t* pixels);
+// The same but for `except`.
+void take_back_others(const uint32_t* pixels, const OnSurface* except);
 // Before a DC is used for anything but the writes kept as pending spans: its
 // bitmap, or the bitmaps on its surface, taken back.
 void take_back_for(const DC& dc);
@@ -126,7 +126,8 @@ inline void keep_span(OnSurface& on, int y, int x0, int x1, uint32_t color) {
 }
 // Whether the spans waiting for a repaint are more than the bitmap's pixels would take.
 inline bool too_much_pending(const OnSurface& on) {
-  return on.pending.size() * sizeof(PendingSpan) > size_t{on.kept_pixels} * sizeof(uint32_t) + (size_t{1} << 16);
+  const size_t kept = size_t(on.kept.right - on.kept.left) * size_t(on.kept.bottom - on.kept.top);
+  return on.pending.size() * sizeof(PendingSpan) > kept * sizeof(uint32_t) + (size_t{1} << 16);
 }
 // A DC's target filled whole in one colour: what was pending is overwritten.
 void forget_pending(OnSurface& on);
