@@ -71,7 +71,9 @@ struct OnSurface {
   Box kept;
   std::vector<uint32_t> margin;
   std::vector<size_t> margin_row;
-  std::vector<PendingSpan> pending, keep;
+  // Drawn, not yet on the surface; the repaint's scratch lists (kept between
+  // repaints so that they are not made anew each time).
+  std::vector<PendingSpan> pending, keep, pieces;
 };
 
 struct SurfaceRecord {
