@@ -8,8 +8,8 @@ namespace host::sdl {
 void SdlDirty::reset(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  columns_ = (width_ + kTile - 1) / kTile;
-  rows_ = (height_ + kTile - 1) / kTile;
+  columns_ = (width_ + kTileWidth - 1) / kTileWidth;
+  rows_ = (height_ + kTileHeight - 1) / kTileHeight;
   words_ = (columns_ + 63) / 64;
   bits_.assign(size_t(words_) * size_t(rows_), 0);
   empty_ = true;
@@ -19,8 +19,8 @@ void SdlDirty::add(const Rect& r) {
   const int left = std::max(r.x, 0), top = std::max(r.y, 0);
   const int right = std::min(r.x + r.w, width_), bottom = std::min(r.y + r.h, height_);
   if (right <= left || bottom <= top) return;
-  const int c0 = left / kTile, c1 = (right - 1) / kTile;
-  for (int row = top / kTile; row <= (bottom - 1) / kTile; ++row) {
+  const int c0 = left / kTileWidth, c1 = (right - 1) / kTileWidth;
+  for (int row = top / kTileHeight; row <= (bottom - 1) / kTileHeight; ++row) {
     uint64_t* words = &bits_[size_t(row) * size_t(words_)];
     for (int w = c0 / 64; w <= c1 / 64; ++w) {
       const int a = std::max(c0, w * 64) - w * 64, b = std::min(c1, w * 64 + 63) - w * 64;
@@ -39,7 +39,7 @@ void SdlDirty::take_bands(std::vector<uint64_t>& rows, int band_shift, const Rec
   // A tile row at a time: the bands of its rows together, each run of them one
   // rectangle of whole tiles.
   for (int y0 = top; y0 < bottom;) {
-    const int y1 = std::min(bottom, (y0 / kTile + 1) * kTile);
+    const int y1 = std::min(bottom, (y0 / kTileHeight + 1) * kTileHeight);
     uint64_t bands = 0;
     for (int y = y0; y < y1; ++y) {
       bands |= rows[size_t(y)] & mask;
@@ -74,8 +74,8 @@ void SdlDirty::take(std::vector<Rect>& out) {
         }
         int end = c;
         while (end < columns_ && ((words[end / 64] >> (end % 64)) & 1)) ++end;
-        Rect run = {c * kTile, row * kTile, std::min(end * kTile, width_) - c * kTile,
-                    std::min((row + 1) * kTile, height_) - row * kTile};
+        Rect run = {c * kTileWidth, row * kTileHeight, std::min(end * kTileWidth, width_) - c * kTileWidth,
+                    std::min((row + 1) * kTileHeight, height_) - row * kTileHeight};
         next_open_.push_back(run);
         c = end;
       }

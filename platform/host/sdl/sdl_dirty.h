@@ -1,4 +1,4 @@
-// What of a window changed since its last upload, kept as tiles of kTile x kTile
+// What of a window changed since its last upload, kept as tiles of kTileWidth x kTileHeight
 // pixels: rectangles that overlap count once, and an upload sends each changed
 // tile once, as few rectangles as the tiles allow (runs along a row, stacked
 // while the rows below repeat them).
@@ -13,7 +13,10 @@ namespace host::sdl {
 
 class SdlDirty {
  public:
-  static constexpr int kTile = 32;
+  // Narrower than GDI's bands of columns would gain nothing; short, because an
+  // upload is one request however many rectangles it holds (the server is told
+  // them as its clip), so that the server copies little beyond what changed.
+  static constexpr int kTileWidth = 32, kTileHeight = 4;
 
   // A window of this size, nothing changed.
   void reset(int width, int height);
@@ -21,7 +24,7 @@ class SdlDirty {
   void add(const Rect& r);
   // What GDI wrote in the rows of `r` (host::Surface::changed_rows: a word a
   // row, bit t for columns [t << band_shift, (t + 1) << band_shift), band_shift
-  // at least log2(kTile)): every band a bit of which is set in the columns of `r`
+  // at least log2(kTileWidth)): every band a bit of which is set in the columns of `r`
   // is added whole (the part beyond `r` holds nothing that may not show now),
   // and those bits are cleared. Bits outside `r` stay for a later present.
   void take_bands(std::vector<uint64_t>& rows, int band_shift, const Rect& r);

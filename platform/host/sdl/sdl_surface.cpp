@@ -41,7 +41,7 @@ bool sdl_make_shm(SdlWindow& window, void* display, const Rect& screen) {
   window.dirty.reset(width, height);
   // GDI's bands of a row are whole tiles of the upload's, 64 of them at most.
   window.changed_shift = 0;
-  while ((1 << window.changed_shift) < SdlDirty::kTile || (int64_t{64} << window.changed_shift) < width)
+  while ((1 << window.changed_shift) < SdlDirty::kTileWidth || (int64_t{64} << window.changed_shift) < width)
     ++window.changed_shift;
   window.changed.assign(size_t(height), 0);
   return true;

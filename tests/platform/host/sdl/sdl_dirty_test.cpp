@@ -9,7 +9,7 @@
 namespace host::sdl {
 namespace {
 
-constexpr int kT = SdlDirty::kTile;
+constexpr int kW = SdlDirty::kTileWidth, kH = SdlDirty::kTileHeight;
 
 // Marks every window pixel the rectangles cover; counts a pixel covered twice as 2.
 std::vector<int> cover(int w, int h, const std::vector<Rect>& rects) {
@@ -30,11 +30,11 @@ TEST(SdlDirty, AnUploadCoversWhatWasPresentedOnceAndNoTileBeyond) {
   };
   const Case cases[] = {
       {"one rectangle inside one tile", 200, 100, {{3, 4, 5, 6}}, 1},
-      {"rectangles that end on a tile's edge", 640, 480, {{kT, kT, kT, 2 * kT}, {0, 5 * kT, 3 * kT, kT}}, 2},
+      {"rectangles that end on a tile's edge", 640, 480, {{kW, kH, kW, 2 * kH}, {0, 5 * kH, 3 * kW, kH}}, 2},
       {"overlapping figures", 1920, 1080, {{100, 100, 500, 400}, {300, 200, 600, 600}, {350, 250, 10, 10}}, 3},
       {"an odd-sized window, rectangles past its edges", 1000, 601, {{-50, -50, 100, 100}, {990, 590, 40, 40}}, 2},
       {"the whole of a window wider than 64 tiles", 3840, 2160, {{0, 0, 3840, 2160}}, 1},
-      {"a rectangle over a 64-tile word's edge", 3840, 64, {{63 * kT - 5, 0, 10, 1}}, 1},
+      {"a rectangle over a 64-tile word's edge", 3840, 64, {{63 * kW - 5, 0, 10, 1}}, 1},
       {"empty and outside rectangles", 640, 480, {{10, 10, 0, 5}, {700, 0, 10, 10}, {0, -20, 10, 10}}, 0},
   };
   for (const Case& c : cases) {
@@ -58,11 +58,11 @@ TEST(SdlDirty, AnUploadCoversWhatWasPresentedOnceAndNoTileBeyond) {
     }
     // Nothing sent lies in a tile that no presented pixel touched.
     for (const Rect& r : sent) {
-      for (int ty = r.y / kT; ty <= (r.y + r.h - 1) / kT; ++ty) {
-        for (int tx = r.x / kT; tx <= (r.x + r.w - 1) / kT; ++tx) {
+      for (int ty = r.y / kH; ty <= (r.y + r.h - 1) / kH; ++ty) {
+        for (int tx = r.x / kW; tx <= (r.x + r.w - 1) / kW; ++tx) {
           bool touched = false;
-          for (int y = ty * kT; y < std::min(c.h, (ty + 1) * kT) && !touched; ++y)
-            for (int x = tx * kT; x < std::min(c.w, (tx + 1) * kT) && !touched; ++x)
+          for (int y = ty * kH; y < std::min(c.h, (ty + 1) * kH) && !touched; ++y)
+            for (int x = tx * kW; x < std::min(c.w, (tx + 1) * kW) && !touched; ++x)
               touched = wanted[size_t(y) * size_t(c.w) + size_t(x)] > 0;
           ASSERT_TRUE(touched) << "tile " << tx << ", " << ty << " sent for nothing";
         }
@@ -101,14 +101,14 @@ TEST(SdlDirty, APresentTakesTheBandsGdiWroteInItsRectangles) {
     std::vector<uint64_t> rows(size_t(c.h), 0);
     for (const Bit& b : c.written) rows[size_t(b.y)] |= uint64_t{1} << b.band;
     std::vector<uint64_t> left = rows;
-    std::vector<int> tiles(size_t((c.w + kT - 1) / kT) * size_t((c.h + kT - 1) / kT), 0);
-    const int columns = (c.w + kT - 1) / kT;
+    std::vector<int> tiles(size_t((c.w + kW - 1) / kW) * size_t((c.h + kH - 1) / kH), 0);
+    const int columns = (c.w + kW - 1) / kW;
     const Rect& r = c.presented;
     for (const Bit& b : c.written) {
       const int x0 = b.band << c.shift, x1 = (b.band + 1) << c.shift;
       if (b.y < r.y || b.y >= r.y + r.h || x1 <= r.x || x0 >= r.x + r.w) continue;
       left[size_t(b.y)] &= ~(uint64_t{1} << b.band);
-      for (int x = x0; x < std::min(x1, c.w); x += kT) tiles[size_t(b.y / kT) * size_t(columns) + size_t(x / kT)] = 1;
+      for (int x = x0; x < std::min(x1, c.w); x += kW) tiles[size_t(b.y / kH) * size_t(columns) + size_t(x / kW)] = 1;
     }
     SdlDirty dirty;
     dirty.reset(c.w, c.h);
@@ -119,7 +119,7 @@ TEST(SdlDirty, APresentTakesTheBandsGdiWroteInItsRectangles) {
     const std::vector<int> got = cover(c.w, c.h, sent);
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) {
-        const int want = tiles[size_t(y / kT) * size_t(columns) + size_t(x / kT)];
+        const int want = tiles[size_t(y / kH) * size_t(columns) + size_t(x / kW)];
         ASSERT_EQ(got[size_t(y) * size_t(c.w) + size_t(x)], want) << x << ", " << y;
       }
     }
