@@ -370,8 +370,8 @@ uint32_t* sdl_x11_shm_pixels(SdlShmImage* shm, int& width, int& height, int& str
 
 // One request an upload however many rectangles changed: the server is given
 // them as the GC's clip and copies the box around them through it. A request a
-// rectangle cost the server about a sixth more, its work for each request beside
-// the copy itself.
+// rectangle cost the server about an eighth more, its work for each request
+// beside the copy itself.
 void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
   if (count <= 0) return;
   if (count == 1) {
