@@ -178,6 +178,30 @@ __attribute__((target("avx512f"))) void replay_avx512(const std::vector<Span>& s
   }
 }
 
+// 64-byte stores each of one aligned cache line, masked to the span's pixels in it
+// (what the saver's repaint into the window's image uses): no store reaches into
+// a line it does not write.
+__attribute__((target("avx512f"))) void replay_avx512_lines(const std::vector<Span>& spans, uint32_t* pixels,
+                                                            size_t width) {
+  for (const Span& sp : spans) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pixels + static_cast<size_t>(sp.y) * width + sp.x0);
+    auto* line = reinterpret_cast<__m512i*>(at & ~uintptr_t{63});
+    const size_t first = (at & 63) / 4;
+    size_t n = static_cast<size_t>(sp.x1 - sp.x0);
+    const __m512i v = _mm512_set1_epi32(static_cast<int>(sp.color));
+    if (first + n <= 16) {
+      _mm512_mask_store_epi32(line, static_cast<__mmask16>(((1u << n) - 1) << first), v);
+      continue;
+    }
+    if (first) {
+      _mm512_mask_store_epi32(line++, static_cast<__mmask16>(0xFFFFu << first), v);
+      n -= 16 - first;
+    }
+    for (; n >= 16; n -= 16) _mm512_store_si512(line++, v);
+    if (n) _mm512_mask_store_epi32(line, static_cast<__mmask16>((1u << n) - 1), v);
+  }
+}
+
 // The same spans by figure, a figure's rows as masks: each span sets its bits in
 // the masks of its colour (a figure's spans come in two colours, its interior's
 // and then its outline's over it), and each 64-pixel word of a row goes out as
@@ -291,6 +315,8 @@ const FloorMethod kFloorMethods[] = {
     {"std::fill_n", replay<store_fill_n>, always},
     {"32-byte AVX2 stores", replay_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
     {"64-byte AVX-512 stores, masked tail", replay_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"64-byte AVX-512 stores, one aligned line each", replay_avx512_lines,
+     [] { return __builtin_cpu_supports("avx512f") != 0; }},
     {"row masks, 64-byte AVX-512 masked stores", replay_masks,
      [] { return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("pclmul") != 0; }},
 };
