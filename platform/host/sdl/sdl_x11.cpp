@@ -374,28 +374,27 @@ uint32_t* sdl_x11_shm_pixels(SdlShmImage* shm, int& width, int& height, int& str
 // beside the copy itself.
 void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
   if (count <= 0) return;
-  if (count == 1) {
-    XShmPutImage(shm->display, shm->window, shm->gc, shm->image, rects[0], rects[1], rects[0], rects[1],
-                 unsigned(rects[2]), unsigned(rects[3]), False);
-    XFlush(shm->display);
-    return;
-  }
-  std::vector<XRectangle>& clip = shm->clip;
-  clip.resize(size_t(count));
   int x0 = rects[0], y0 = rects[1], x1 = x0 + rects[2], y1 = y0 + rects[3];
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i < count; ++i) {
     const int* r = rects + 4 * i;
-    // Window pixels: inside X's 16-bit coordinates.
-    clip[size_t(i)] = {short(r[0]), short(r[1]), static_cast<unsigned short>(r[2]), static_cast<unsigned short>(r[3])};
     x0 = std::min(x0, r[0]);
     y0 = std::min(y0, r[1]);
     x1 = std::max(x1, r[0] + r[2]);
     y1 = std::max(y1, r[1] + r[3]);
   }
-  XSetClipRectangles(shm->display, shm->gc, 0, 0, clip.data(), count, Unsorted);
+  if (count > 1) {
+    std::vector<XRectangle>& clip = shm->clip;
+    clip.resize(size_t(count));
+    // Window pixels: inside X's 16-bit coordinates.
+    for (int i = 0; i < count; ++i) {
+      const int* r = rects + 4 * i;
+      clip[size_t(i)] = {short(r[0]), short(r[1]), static_cast<unsigned short>(r[2]), static_cast<unsigned short>(r[3])};
+    }
+    XSetClipRectangles(shm->display, shm->gc, 0, 0, clip.data(), count, Unsorted);
+  }
   XShmPutImage(shm->display, shm->window, shm->gc, shm->image, x0, y0, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0),
                False);
-  XSetClipMask(shm->display, shm->gc, None);
+  if (count > 1) XSetClipMask(shm->display, shm->gc, None);
   XFlush(shm->display);
 }
 
