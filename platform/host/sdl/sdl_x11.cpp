@@ -388,7 +388,8 @@ void sdl_x11_shm_put(SdlShmImage* shm, const int* rects, int count) {
     // Window pixels: inside X's 16-bit coordinates.
     for (int i = 0; i < count; ++i) {
       const int* r = rects + 4 * i;
-      clip[size_t(i)] = {short(r[0]), short(r[1]), static_cast<unsigned short>(r[2]), static_cast<unsigned short>(r[3])};
+      clip[size_t(i)] = {short(r[0]), short(r[1]), static_cast<unsigned short>(r[2]),
+                         static_cast<unsigned short>(r[3])};
     }
     XSetClipRectangles(shm->display, shm->gc, 0, 0, clip.data(), count, Unsorted);
   }
